@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QSettings>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "base/MRegistry.h"
+#include "base/base.h"
 
 namespace fs = std::filesystem;
 
@@ -119,6 +121,106 @@ TEST_F(SettingsTest, AnotherProcessSeesWhatThisOneWrote) {
   EXPECT_EQ(ReadSettingString(list, "List00", "Name", "None", 260, &text), 1);
   EXPECT_EQ(text, QString::fromUtf8("현관"));
   EXPECT_TRUE(fs::exists(ConfigFile())) << ConfigFile();
+}
+
+// The file keeps a scrambled password: whatever the file's mode was, and
+// whatever the process's umask, a write leaves it user-only.
+TEST_F(SettingsTest, EveryWriteLeavesTheFileUserOnly) {
+  struct Case {
+    const char* name;
+    int before;  // mode of an existing file, or -1 for no file
+    bool number;
+  };
+  const Case cases[] = {
+      {"new file, password", -1, false}, {"new file, number", -1, true},
+      {"0644 file, password", 0644, false}, {"0666 file, number", 0666, true},
+      {"0604 file, password", 0604, false},
+  };
+  const mode_t oldMask = ::umask(022);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(ConfigFile());
+    if (c.before >= 0) {
+      std::ofstream(ConfigFile()) << "[Global]\nLayout\\X=3\n";
+      ASSERT_EQ(::chmod(ConfigFile().c_str(), static_cast<mode_t>(c.before)), 0);
+    }
+    const int written = c.number ? WriteSettingDword(viewer_, settings::kSpkVolume, 9)
+                                 : WriteSettingString(viewer_, settings::kSigninPw, "0c2c4c6020");
+    ASSERT_EQ(written, 1);
+    struct stat st {};
+    ASSERT_EQ(::stat(ConfigFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // The file is still the store: what was there and what was written read back.
+    if (c.before >= 0) {
+      EXPECT_EQ(ReadSettingDword(global_, settings::kLayoutX), 3);
+    }
+    if (c.number) {
+      EXPECT_EQ(ReadSettingDword(viewer_, settings::kSpkVolume), 9);
+    } else {
+      QString pw;
+      EXPECT_EQ(ReadSettingString(viewer_, settings::kSigninPw, 129, &pw), 1);
+      EXPECT_EQ(pw, "0c2c4c6020");
+    }
+  }
+  ::umask(oldMask);
+}
+
+// Numbers edited by hand or damaged: outside the range the program uses
+// they read as the default, with a log line.
+TEST_F(SettingsTest, NumbersOutsideTheirRangeReadAsTheDefault) {
+  struct Case {
+    settings::DwordSetting setting;
+    const char* stored;
+    int read;
+    bool logged;
+  };
+  const Case cases[] = {
+      {settings::kSpkVolume, "26", 26, false},        {settings::kSpkVolume, "0", 0, false},
+      {settings::kSpkVolume, "27", 7, true},          {settings::kSpkVolume, "-1", 7, true},
+      {settings::kSpkVolume, "4294967295", 7, true},  {settings::kListConfCount, "100", 100, false},
+      {settings::kListConfCount, "101", 0, true},     {settings::kListConfCount, "2147483647", 0, true},
+      {settings::kMdDuration, "5", 10, true},         {settings::kRecordCapacity, "0", 10, true},
+      {settings::kRecordPeriod, "60", 60, false},     {settings::kSigninPort, "70000", 70000, false},
+  };
+  SettingsKey list;
+  ASSERT_EQ(OpenSettingsKey("Camera List", &list), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.setting.subkey) + "/" + c.setting.value + "=" + c.stored);
+    const SettingsKey& key = c.setting.subkey == std::string("Conf") ? list : viewer_;
+    ASSERT_EQ(WriteSettingString(key, c.setting.subkey, c.setting.value, c.stored), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ReadSettingDword(key, c.setting), c.read);
+    EXPECT_EQ(!testing::internal::GetCapturedStderr().empty(), c.logged);
+  }
+}
+
+// A stored port is shown as stored so that a wrong one is seen and refused,
+// never replaced by the default port or wrapped to another.
+TEST_F(SettingsTest, StoredPortTextAndItsCheck) {
+  struct Case {
+    const char* stored;  // nullptr: missing
+    const char* text;
+    int port;
+  };
+  const Case cases[] = {
+      {nullptr, "9090", 9090}, {"8080", "8080", 8080},  {"65535", "65535", 65535}, {" 80 ", " 80 ", 80},
+      {"70000", "70000", 0},   {"0", "0", 0},           {"-1", "-1", 0},           {"abc", "abc", 0},
+      {"+80", "+80", 0},       {"80x", "80x", 0},       {"", "", 0},
+      // Too long for the edit: empty rather than cut to a valid-looking port.
+      {"00000800000", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored ? c.stored : "(missing)");
+    fs::remove(ConfigFile());
+    if (c.stored != nullptr) {
+      ASSERT_EQ(WriteSettingString(viewer_, "Signin", "Tlp", c.stored), 1);
+    }
+    const QString text = ReadSettingNumberText(viewer_, settings::kSigninPort, 8);
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(ParsePort(text.toLatin1().constData()), c.port);
+  }
+  EXPECT_EQ(ParsePort("99999999999999999999"), 0);
+  EXPECT_EQ(ParsePort(nullptr), 0);
 }
 
 }  // namespace
