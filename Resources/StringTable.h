@@ -73,6 +73,13 @@ enum class UiText {
   kKeyEscapeWhat,
   kKeyWheel,
   kKeyWheelWhat,
+  // The camera setup windows.
+  kSetupNotSent,           // a request did not reach the camera
+  kSetupTooLong,           // the values do not fit in one message
+  kSetupRefusedCharacter,  // "%1": a character the camera's format cannot carry
+  kSetupRefused,           // "%1": the section the camera refused to change
+  kSetupClosedLink,        // the camera's connection ended while its setup was open
+  kQueueFileNotSaved,      // the viewer-side queue file could not be written
   kCount
 };
 

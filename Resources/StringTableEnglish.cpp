@@ -54,11 +54,15 @@ constexpr Entry kEnglish[] = {
     {20061, "The Subnet Mask is not valid.\r\n"},
     {20062, "The Gateway is not valid.\r\n"},
     {20063, "The DNS is not valid.\r\n"},
+    {20064, "The chosen item needs DDNS.\r\nSet up DDNS now?\r\n"},
+    {20065, "If the Tessora is connected to a router,\r\nthe router's settings must be changed too.\r\n\r\n"
+             "After the change,\r\nuse an address of this form:\r\n\r\n  http://IP:web port\r\n\r\nChange the web port?\r\n"},
     {20066, "If the Tessora is connected to a router,\r\nthe router's settings must be changed too.\r\n\r\n"
              "After the change,\r\nenter the new port in the login window.\r\n\r\nChange the control port?\r\n"},
     {20067, "The web port and the control port must differ.\r\n"},
     {20068, "This port number cannot be used.\r\n"},
     {20069, "The network settings were changed.\r\nThe Tessora restarts automatically.\r\n"},
+    {20070, "If the camera is connected to a router, the router's\r\nsettings must follow the changed values.\r\n\r\nSave the network settings now?\r\n"},
     {20072, "Enter the ID.\r\n"},
     {20073, "Enter the password.\r\n"},
     {20074, "The ID must be 4 to 30 characters long.\r\n"},

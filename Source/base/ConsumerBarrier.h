@@ -46,6 +46,8 @@ class ConsumerBarrier {
   void Set(T* consumer) { pointer_.store(consumer); }
   // Stores |consumer| without waiting; returns the one it replaced.
   T* Exchange(T* consumer) { return pointer_.exchange(consumer); }
+  // Stores |consumer| only while |expected| is stored; true when it did.
+  bool CompareExchange(T* expected, T* consumer) { return pointer_.compare_exchange_strong(expected, consumer); }
   // Stores |consumer| and, when |wait|, returns only once no guard taken
   // before holds a consumer (so none holds the one it replaced).
   void Replace(T* consumer, bool wait) {

@@ -1,6 +1,7 @@
 #include "link/CameraCommands.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "base/base.h"
 #include "base/TimedLock.h"
@@ -107,10 +108,35 @@ int SetGeneralOutput(int slot, int on) {
   return SendCommand(slot, Command("GIO", on ? "SET" : "CLR").Line("GIO_PIN", "GO_01"));
 }
 
-int SendSetupRequest(int slot, const char* section, const char* method, const char* var) {
+namespace {
+
+int SendSetup(int slot, const char* section, const char* method, const char* var, VideoGetAsker asker) {
+  if (section == nullptr || method == nullptr) return kSendFailed;
   MessageBuilder body;
   body.Line("CMD", "SETUP").Line("CLS", section).Line("MTD", method);
   if (var != nullptr) body.Line("VAR", var);
+  const bool videoGet = IsValidSlot(slot) && std::strcmp(section, "VIDEO") == 0 && std::strcmp(method, "GET") == 0;
+  // Noted before the send: the answer may come before the send returns.
+  if (videoGet) LinkSlot(slot).setup.NoteVideoGet(asker);
+  const int sent = SendCommand(slot, body);
+  if (videoGet && sent != kSendOk) LinkSlot(slot).setup.WithdrawLastVideoGet();
+  return sent;
+}
+
+}  // namespace
+
+int SendSetupRequest(int slot, const char* section, const char* method, const char* var) {
+  return SendSetup(slot, section, method, var, VideoGetAsker::kPane);
+}
+
+int SendSetupPageRequest(int slot, const char* section, const char* method, const char* var) {
+  return SendSetup(slot, section, method, var, VideoGetAsker::kPage);
+}
+
+int SendUpdateStart(int slot, const char* url) {
+  if (url == nullptr) return kSendFailed;
+  MessageBuilder body;
+  body.Line("CMD", "SETUP").Line("CLS", "MAINTENANCE").Line("MTD", "UPDATE_START").Line("UPDATE_SERVER", url);
   return SendCommand(slot, body);
 }
 

@@ -33,7 +33,13 @@ int SetGeneralOutput(int slot, int on);              // GIO SET / CLR GIO_PIN#GO
 // Setup requests: CMD#SETUP, CLS#section, MTD#method and, when |var| is not
 // null, VAR#var. Returns the result of SendControlMessage, kSendFailed when
 // too long.
+// A VIDEO GET sent here is the pane's: its answer goes to the slot's window.
 int SendSetupRequest(int slot, const char* section, const char* method, const char* var);
+// The same for a setup page: the answer to a VIDEO GET sent here goes to the
+// slot's video page (SetupReplies.h).
+int SendSetupPageRequest(int slot, const char* section, const char* method, const char* var);
+// MAINTENANCE UPDATE_START with the line UPDATE_SERVER#url.
+int SendUpdateStart(int slot, const char* url);
 
 // Replies to CONTROL commands (classes VIDEO, MIC, SPK, MOTION) as window
 // messages to the viewer; other classes are not looked at.

@@ -25,15 +25,61 @@ int ZoneOffsetMinutes(int zone) {
   return ZoneMinutes[zone];
 }
 
+LinkConsumer<WindowTarget>& SetupReplyTargets::Entry(SetupPage page) {
+  switch (page) {
+    case SetupPage::kNetwork: return network;
+    case SetupPage::kDdns: return ddns;
+    case SetupPage::kUser: return user;
+    case SetupPage::kVideoAudio: return videoAudio;
+    case SetupPage::kMaintenance: return maintenance;
+    case SetupPage::kMdalarm: return mdalarm;
+    case SetupPage::kAdvance: break;
+  }
+  return advance;
+}
+
 void SetupReplyTargets::Clear() {
   for (auto* entry : {&network, &ddns, &user, &videoAudio, &maintenance, &mdalarm, &advance}) {
     entry->Clear();
   }
 }
 
-SetupReplyTargets& GetSetupReplyTargets() {
-  static SetupReplyTargets targets;
-  return targets;
+void SetupReplyTargets::NoteVideoGet(VideoGetAsker asker) {
+  std::lock_guard<std::mutex> hold(askersLock_);
+  if (count_ == kMaxAskers) {
+    // Answers that never came (a camera that ignores a request): the oldest
+    // is given up.
+    LogMessage("%s:%d\r\n", LOGPOS);
+    first_ = (first_ + 1) % kMaxAskers;
+    --count_;
+  }
+  askers_[(first_ + count_) % kMaxAskers] = asker;
+  ++count_;
+}
+
+void SetupReplyTargets::WithdrawLastVideoGet() {
+  std::lock_guard<std::mutex> hold(askersLock_);
+  if (count_ > 0) --count_;
+}
+
+VideoGetAsker SetupReplyTargets::TakeVideoGetAsker() {
+  std::lock_guard<std::mutex> hold(askersLock_);
+  if (count_ == 0) return VideoGetAsker::kNone;
+  const VideoGetAsker asker = askers_[first_];
+  first_ = (first_ + 1) % kMaxAskers;
+  --count_;
+  return asker;
+}
+
+void SetupReplyTargets::ForgetVideoGets() {
+  std::lock_guard<std::mutex> hold(askersLock_);
+  first_ = 0;
+  count_ = 0;
+}
+
+SetupReplyTargets& GetSetupReplyTargets(int slot) {
+  static SetupReplyTargets none;  // stays empty
+  return IsValidSlot(slot) ? LinkSlot(slot).setup : none;
 }
 
 int OpenControl(int slot, const char* id, const char* password, int useMjpeg) {
@@ -50,6 +96,8 @@ int OpenControl(int slot, const char* id, const char* password, int useMjpeg) {
     std::memcpy(address, record.address, sizeof address);
     port = record.port;
   }
+  // Answers to requests of an earlier connection will not come.
+  record.setup.ForgetVideoGets();
   if (ConnectChannel(address, &record.control, &SelectSet(slot), port, kControlChannel) != 1) {
     LogMessage("%s:%d\r\n", LOGPOS);
     return 0;
@@ -180,14 +228,26 @@ void HandleSignInReply(int slot, const KeyValueList& list, WindowTarget* viewer)
   }
 }
 
-void HandleSetupReply(const KeyValueList& list, WindowTarget* viewer) {
-  SetupReplyTargets& targets = GetSetupReplyTargets();
+std::uintptr_t SectionCode(const char* cls) {
+  const std::uintptr_t count = sizeof kSetupSectionNames / sizeof kSetupSectionNames[0];
+  for (std::uintptr_t i = 1; i < count; ++i) {
+    if (ValueIs(cls, kSetupSectionNames[i])) return i;
+  }
+  return 0;
+}
+
+void HandleSetupReply(int slot, const KeyValueList& list, WindowTarget* viewer) {
+  SetupReplyTargets& targets = GetSetupReplyTargets(slot);
   const char* cls = FindValue(&list, "CLS");
   const char* mtd = FindValue(&list, "MTD");
   const char* rsp = FindValue(&list, "RSP");
   const char* var = FindValue(&list, "VAR");
   const bool ack = ValueIs(rsp, "ACK");
   auto is = [](const char* value, const char* word) { return ValueIs(value, word); };
+  // Every answer to a VIDEO GET, refusals included, answers the oldest one
+  // asked.
+  const VideoGetAsker videoAsker =
+      is(cls, "VIDEO") && is(mtd, "GET") ? targets.TakeVideoGetAsker() : VideoGetAsker::kNone;
 
   if (is(cls, "MAINTENANCE") && is(mtd, "UPDATE_START")) {
     const unsigned message = ack ? WM_UPDATE_PROGRESS : WM_UPDATE_FAILED;
@@ -208,7 +268,7 @@ void HandleSetupReply(const KeyValueList& list, WindowTarget* viewer) {
     LogMessage("%s:%d\r\n", LOGPOS);
     // Said to the slot's window too, so a caller waiting for the reply
     // learns of the refusal at once; the panes take no action on it.
-    Deliver(viewer, WM_SETUP_REFUSED, 0, 0);
+    Deliver(viewer, WM_SETUP_REFUSED, SectionCode(cls), is(mtd, "GET") ? 0 : 1);
     return;
   }
   if (is(cls, "NETWORK")) {
@@ -227,8 +287,16 @@ void HandleSetupReply(const KeyValueList& list, WindowTarget* viewer) {
     }
   } else if (is(cls, "VIDEO")) {
     if (is(mtd, "GET")) {
+      // The one that asked: the pane (its live start) or the video page. An
+      // answer for a page that has closed since is dropped: the pane did not
+      // ask for it. Nobody noted (a request sent around this table): the
+      // page when one is open, else the pane.
       auto form = targets.videoAudio.Acquire();
-      SendTo(form ? form.get() : viewer, WM_SETUP_VIDEO_GET, var);
+      WindowTarget* to = videoAsker == VideoGetAsker::kPane   ? viewer
+                         : videoAsker == VideoGetAsker::kPage ? form.get()
+                         : form                               ? form.get()
+                                                              : viewer;
+      if (to != nullptr || videoAsker != VideoGetAsker::kPage) SendTo(to, WM_SETUP_VIDEO_GET, var);
     } else if (is(mtd, "SET")) {
       SendTo(viewer, WM_SETUP_VIDEO_SET, var);
     } else if (is(mtd, "ADJUST")) {
@@ -293,6 +361,6 @@ void DispatchControlMessage(PHD* phd, char* message) {
       HandleCommandReply(list, viewer);
     }
   } else if (ValueIs(cmd, "SETUP")) {
-    HandleSetupReply(list, viewer);
+    HandleSetupReply(slot, list, viewer);
   }
 }

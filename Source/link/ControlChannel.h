@@ -38,22 +38,9 @@ int ZoneOffsetMinutes(int zone);
 inline constexpr int kRefusedWrongVersion = 506;
 inline constexpr const char* kCameraVersion = "0,5,0,0";
 
-// The windows that receive the camera's setup replies, one per section group,
-// registered like a slot's consumers (LinkConsumer.h): each setup form sets
-// itself when created and calls Clear() on its entry before it is freed; an
-// empty entry means the window does not exist.
-struct SetupReplyTargets {
-  LinkConsumer<WindowTarget> network;
-  LinkConsumer<WindowTarget> ddns;
-  LinkConsumer<WindowTarget> user;
-  LinkConsumer<WindowTarget> videoAudio;
-  LinkConsumer<WindowTarget> maintenance;
-  LinkConsumer<WindowTarget> mdalarm;
-  LinkConsumer<WindowTarget> advance;
-  // Unregisters every entry (waiting for readers).
-  void Clear();
-};
-SetupReplyTargets& GetSetupReplyTargets();
+// The slot's table of setup reply targets (SetupReplies.h); an invalid slot
+// gives a table that stays empty.
+SetupReplyTargets& GetSetupReplyTargets(int slot);
 
 // Connects the control channel (2 s) and sends the sign-in request: ID (cut to
 // 31 characters), PW (first 80 characters, scrambled), USE_MJPEG and

@@ -44,15 +44,18 @@ class LinkConsumer {
   }
   // Unregisters and, except on a slot event thread, returns only when no
   // reader holds the consumer any more.
-  void Clear() {
-    T* old = barrier_.Exchange(nullptr);
-    if (link_detail::OnSelectThread()) return;
-    barrier_.WaitForReaders([&](int round) {
-      if constexpr (std::is_base_of_v<WindowTarget, T>) {
-        if (old != nullptr) old->CancelPendingSends();
-      }
-      link_detail::PauseWhileClearing(round);
-    });
+  void Clear() { WaitAfterClearing(barrier_.Exchange(nullptr)); }
+  // Unregisters |registrant| only when it is still the one registered (a
+  // window closing never unregisters the one that replaced it), and returns
+  // once no reader holds |registrant| any more (except on a slot event
+  // thread). Never call it from the registrant's own handler: it would wait
+  // for itself.
+  void Clear(T* registrant) {
+    if (registrant == nullptr) return;
+    barrier_.CompareExchange(registrant, nullptr);
+    // Waited for either way: a reader may have taken |registrant| before
+    // another registration replaced it.
+    WaitAfterClearing(registrant);
   }
   // Forgets the consumer without waiting (a channel reset under its io lock;
   // the owner's Clear does the waiting).
@@ -63,5 +66,15 @@ class LinkConsumer {
   ConsumerGuard<T> Acquire() { return barrier_.Acquire(); }
 
  private:
+  void WaitAfterClearing(T* old) {
+    if (link_detail::OnSelectThread()) return;
+    barrier_.WaitForReaders([&](int round) {
+      if constexpr (std::is_base_of_v<WindowTarget, T>) {
+        if (old != nullptr) old->CancelPendingSends();
+      }
+      link_detail::PauseWhileClearing(round);
+    });
+  }
+
   ConsumerBarrier<T> barrier_;
 };

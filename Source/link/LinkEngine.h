@@ -33,6 +33,7 @@
 #include "base/WindowTarget.h"
 #include "link/LinkConsumer.h"
 #include "link/MediaSink.h"
+#include "link/SetupReplies.h"
 
 inline constexpr int kLinkSlots = 16;
 inline constexpr int kLinkIdSize = 32;
@@ -78,6 +79,7 @@ struct LinkRecord {
   char address[16] = "";
   int port = 0;
   LinkConsumer<WindowTarget> window;  // the pane's window target
+  SetupReplyTargets setup;            // the setup window opened for this pane
   TimedLock lock;  // the slot lock: PrepareLink, CloseLink, sink registration
   PHD control;
   PHD video;

@@ -248,7 +248,12 @@ TEST_F(CliTest, FailuresExitNonZeroWithAClearMessage) {
       {{"probe", camsim_->Host(2), "-u", "a", "-p", "b"}, 1, "cannot connect"},
       {{"probe", "nosuchhost.invalid", "-u", "a", "-p", "b"}, 1, "cannot resolve host 'nosuchhost.invalid'"},
       // A refusal the camera answers at once, told as a refusal.
-      {{"setup", "set", "VIDEO", host, "-u", "user", "-p", "user", "FPS=5"}, 1, "the camera refused the request"},
+      {{"setup", "set", "VIDEO", host, "-u", "user", "-p", "user", "BRIGHT=5"}, 1, "the camera refused the request"},
+      // A key the section does not have never goes out.
+      {{"setup", "set", "VIDEO", host, "-u", "admin", "-p", "admin", "BRIGHTNESS=7"}, 2,
+       "error: VIDEO has no key 'BRIGHTNESS' (keys: RES, VCODEC,"},
+      {{"setup", "set", "MAINTENANCE", host, "-u", "admin", "-p", "admin", "IP=1"}, 2,
+       "error: MAINTENANCE has no key 'IP' (keys: none"},
       {{"probe", "127.0.0.1:99999", "-u", "a", "-p", "b"}, 2, "bad port"},
       {{"probe", ":9090", "-u", "a", "-p", "b"}, 2, "no host"},
       {{"probe", "127.0.0.1"}, 2, "-u ID is missing"},

@@ -42,7 +42,7 @@ class SignedIn : public ::testing::Test {
   }
   void TearDown() override {
     CloseLink(kSlot);
-    GetSetupReplyTargets().Clear();
+    GetSetupReplyTargets(kSlot).Clear();
   }
   std::string Dtid() {
     char stid[kLinkIdSize], dtid[kLinkIdSize];
@@ -238,8 +238,8 @@ TEST_F(SignedIn, SetupRepliesGoToRegisteredWindows) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
-    GetSetupReplyTargets().Clear();
-    if (c.target != nullptr) GetSetupReplyTargets().*(c.target) = &form;
+    GetSetupReplyTargets(kSlot).Clear();
+    if (c.target != nullptr) GetSetupReplyTargets(kSlot).*(c.target) = &form;
     RecordingWindow& expected = c.toForm ? form : window;
     const int before = expected.Count(c.message);
     camera.Write(control, CameraMessage(std::string("CMD#SETUP\n") + c.body));
@@ -250,7 +250,7 @@ TEST_F(SignedIn, SetupRepliesGoToRegisteredWindows) {
   }
   // A reply for a form that does not exist goes nowhere (and does not stall
   // the channel).
-  GetSetupReplyTargets().Clear();
+  GetSetupReplyTargets(kSlot).Clear();
   camera.Write(control, CameraMessage("CMD#SETUP\nCLS#USER\nMTD#GET\nRSP#ACK\nVAR#ALLOW_MAX=5;") +
                             CameraMessage("CMD#ALIVE\nRSP#ACK"));
   ASSERT_TRUE(window.WaitFor(WM_ALIVE_ACK));

@@ -198,7 +198,7 @@ Session::Session() { StartLinkEngine(); }
 Session::~Session() {
   if (signedIn_) SendCloseRequest(kSlot);
   CloseLink(kSlot);
-  GetSetupReplyTargets().Clear();
+  GetSetupReplyTargets(kSlot).Clear();
   StopLinkEngine();
 }
 

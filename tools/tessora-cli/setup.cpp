@@ -30,28 +30,42 @@ const Section kSections[] = {
     {"MAINTENANCE", WM_SETUP_MAINTENANCE_GET, 0},            {"ADVANCE", WM_SETUP_ADVANCE_GET, 0},
 };
 
-// The keys the camera keeps as numbers, per section; it reads any other value
-// of them as 0, so such a value is refused before anything is sent. Other
-// keys are texts (names, addresses, "dhcp", ...) and go as given.
-struct NumberKey {
+// Every key a section has, and how the camera keeps its value: numbers are
+// read as 0 when they are anything else, so such a value is refused before
+// anything is sent; texts (names, addresses, "dhcp", ...) go as given. A key
+// the section does not have is refused: the camera would ignore it and the
+// change would be lost without a word.
+enum class KeyKind { kText, kNumber, kSigned };  // kSigned: may be below 0
+
+struct SectionKey {
   const char* section;
   const char* key;
-  bool negative;  // may be below 0 (sync adjustments, RS-485 speed)
+  KeyKind kind;
 };
 
-const NumberKey kNumberKeys[] = {
-    {"NETWORK", "STANDALONE", false},   {"NETWORK", "HTTP_CHG", false},     {"NETWORK", "HTTP_PORT", false},
-    {"NETWORK", "CTL_CHG", false},      {"NETWORK", "CTL_PORT", false},     {"DDNS", "DDNS_ENABLE", false},
-    {"DDNS", "DDNS_TYPE", false},       {"USER", "ALLOW_MAX", false},       {"VIDEO", "RES", false},
-    {"VIDEO", "VCODEC", false},         {"VIDEO", "QUALITY", false},        {"VIDEO", "BRIGHT", false},
-    {"VIDEO", "CONTRAST", false},       {"VIDEO", "NIGHT_MODE", false},     {"VIDEO", "WIDTH", false},
-    {"VIDEO", "HEIGHT", false},         {"VIDEO", "DISPLAY_OSD_TIME", false}, {"VIDEO", "TIMEZONE", false},
-    {"VIDEO", "DISPLAY_OSD_NAME", false}, {"VIDEO", "OSD_COLOR", false},  {"AUDIO", "ALLOW_MIC", false},
-    {"MDALARM", "SENSIBILITY", false},  {"MDALARM", "FTP_PORT", false},     {"MDALARM", "SMTP_PORT", false},
-    {"MDALARM", "AUTH_ENABLE", false},  {"ADVANCE", "FPS", false},          {"ADVANCE", "TYPE", false},
-    {"ADVANCE", "HSYNC", true},         {"ADVANCE", "VSYNC", true},         {"ADVANCE", "ID", false},
-    {"ADVANCE", "PROTOCOL", false},     {"ADVANCE", "SPEED", true},         {"ADVANCE", "IO_ENABLE", false},
-    {"ADVANCE", "SENSOR_SETUP", false},
+constexpr KeyKind T = KeyKind::kText, N = KeyKind::kNumber, S = KeyKind::kSigned;
+
+const SectionKey kSectionKeys[] = {
+    {"NETWORK", "IP_TYPE", T},        {"NETWORK", "ID", T},              {"NETWORK", "PW", T},
+    {"NETWORK", "IP_ADDR", T},        {"NETWORK", "SUBNET_MASK", T},     {"NETWORK", "GATEWAY", T},
+    {"NETWORK", "DNS_TYPE", T},       {"NETWORK", "DNS1", T},            {"NETWORK", "DNS2", T},
+    {"NETWORK", "ALIAS", T},          {"NETWORK", "STANDALONE", N},      {"NETWORK", "HTTP_CHG", N},
+    {"NETWORK", "HTTP_PORT", N},      {"NETWORK", "CTL_CHG", N},         {"NETWORK", "CTL_PORT", N},
+    {"DDNS", "DDNS_ENABLE", N},       {"DDNS", "DDNS_TYPE", N},          {"DDNS", "DDNS_SERVER", T},
+    {"DDNS", "DDNS_HOST", T},         {"DDNS", "DDNS_ID", T},            {"DDNS", "DDNS_PW", T},
+    {"USER", "ALLOW_MAX", N},         {"VIDEO", "RES", N},               {"VIDEO", "VCODEC", N},
+    {"VIDEO", "QUALITY", N},          {"VIDEO", "BRIGHT", N},            {"VIDEO", "CONTRAST", N},
+    {"VIDEO", "NIGHT_MODE", N},       {"VIDEO", "WIDTH", N},             {"VIDEO", "HEIGHT", N},
+    {"VIDEO", "DISPLAY_OSD_TIME", N}, {"VIDEO", "TIMEZONE", N},          {"VIDEO", "DISPLAY_OSD_NAME", N},
+    {"VIDEO", "OSD_NAME", T},         {"VIDEO", "OSD_COLOR", N},         {"AUDIO", "ALLOW_MIC", N},
+    {"MDALARM", "SENSIBILITY", N},    {"MDALARM", "MOTION_TYPE", T},     {"MDALARM", "FTP_SERVER", T},
+    {"MDALARM", "FTP_DIR", T},        {"MDALARM", "FTP_PORT", N},        {"MDALARM", "FTP_ID", T},
+    {"MDALARM", "FTP_PW", T},         {"MDALARM", "SMTP_SERVER", T},     {"MDALARM", "SMTP_PORT", N},
+    {"MDALARM", "AUTH_ENABLE", N},    {"MDALARM", "SMTP_ID", T},         {"MDALARM", "SMTP_PW", T},
+    {"MDALARM", "SEND_MAIL", T},      {"MDALARM", "RECV_MAIL", T},       {"ADVANCE", "FPS", N},
+    {"ADVANCE", "TYPE", N},           {"ADVANCE", "HSYNC", S},           {"ADVANCE", "VSYNC", S},
+    {"ADVANCE", "ID", N},             {"ADVANCE", "PROTOCOL", N},        {"ADVANCE", "SPEED", S},
+    {"ADVANCE", "IO_ENABLE", N},      {"ADVANCE", "SENSOR_SETUP", N},
 };
 
 bool SameKey(const std::string& a, const char* b) {
@@ -71,16 +85,29 @@ bool IsNumber(const std::string& text, bool negative) {
   return value <= 2147483647LL + (text[0] == '-' ? 1 : 0);
 }
 
-// Refuses (printed) a value a number key cannot take.
-bool CheckValue(const char* section, const std::string& key, const std::string& value) {
-  for (const NumberKey& k : kNumberKeys) {
+// The section's keys, for an error message.
+std::string KeysOf(const char* section) {
+  std::string keys;
+  for (const SectionKey& k : kSectionKeys) {
+    if (std::strcmp(k.section, section) != 0) continue;
+    if (!keys.empty()) keys += ", ";
+    keys += k.key;
+  }
+  return keys.empty() ? std::string("none: it cannot be written") : keys;
+}
+
+// Refuses (printed) a key the section does not have, and a value a number
+// key cannot take.
+bool CheckPair(const char* section, const std::string& key, const std::string& value) {
+  for (const SectionKey& k : kSectionKeys) {
     if (std::strcmp(k.section, section) != 0 || !SameKey(key, k.key)) continue;
-    if (IsNumber(value, k.negative)) return true;
-    std::fprintf(stderr, "error: %s takes a whole number%s, not '%s'\n", k.key, k.negative ? "" : " of 0 or more",
-                 Shown(value).c_str());
+    if (k.kind == KeyKind::kText || IsNumber(value, k.kind == KeyKind::kSigned)) return true;
+    std::fprintf(stderr, "error: %s takes a whole number%s, not '%s'\n", k.key,
+                 k.kind == KeyKind::kSigned ? "" : " of 0 or more", Shown(value).c_str());
     return false;
   }
-  return true;
+  std::fprintf(stderr, "error: %s has no key '%s' (keys: %s)\n", section, Shown(key).c_str(), KeysOf(section).c_str());
+  return false;
 }
 
 }  // namespace
@@ -112,7 +139,7 @@ int RunSetup(int argc, char** argv) {
       std::fprintf(stderr, "error: '%s' is not NAME=VALUE\n", Shown(pair).c_str());
       return kBadArguments;
     }
-    if (!CheckValue(section->name, pair.substr(0, equals), pair.substr(equals + 1))) return kBadArguments;
+    if (!CheckPair(section->name, pair.substr(0, equals), pair.substr(equals + 1))) return kBadArguments;
     var += pair + ";";
   }
   if (set && var.empty()) {
@@ -126,13 +153,11 @@ int RunSetup(int argc, char** argv) {
 
   Session session;
   if (const int signedIn = session.SignIn(target); signedIn != kOk) return signedIn;
-  // This tool is every setup window at once.
-  SetupReplyTargets& targets = GetSetupReplyTargets();
-  for (auto* entry : {&targets.network, &targets.ddns, &targets.user, &targets.videoAudio, &targets.maintenance,
-                      &targets.mdalarm, &targets.advance}) {
-    *entry = &session.window();
-  }
-  const int sent = SendSetupRequest(Session::kSlot, section->name, set ? "SET" : "GET", set ? var.c_str() : nullptr);
+  // This tool is every setup page of its slot at once.
+  SetupReplyTargets& targets = GetSetupReplyTargets(Session::kSlot);
+  for (int page = 0; page < kSetupPageCount; ++page) targets.Entry(static_cast<SetupPage>(page)).Set(&session.window());
+  const int sent =
+      SendSetupPageRequest(Session::kSlot, section->name, set ? "SET" : "GET", set ? var.c_str() : nullptr);
   if (sent != kSendOk) {
     std::fprintf(stderr, "error: sending the request failed: %s\n", SendFailureText(sent));
     return kFailed;

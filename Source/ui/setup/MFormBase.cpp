@@ -1,0 +1,100 @@
+#include "setup/MFormBase.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "StringTable.h"
+#include "base/base.h"
+#include "controls/MessageBoxes.h"
+#include "controls/Skin.h"
+#include "link/SetupText.h"
+#include "setup/SetupChecks.h"
+
+MFormBase::MFormBase(QWidget* parent, SetupLink& link, int slot, SetupPage page)
+    : QWidget(parent), link_(link), slot_(slot), page_(page), target_(this) {
+  setGeometry(QRect(kSetupPagePlace, kSetupPageSize));
+  setFocusPolicy(Qt::ClickFocus);
+  link_.Register(slot_, page_, &target_);
+}
+
+MFormBase::~MFormBase() { link_.Unregister(slot_, page_, &target_); }
+
+bool MFormBase::SendRequest(const char* section, const char* method, const char* var) {
+  const int sent = link_.Request(slot_, section, method, var);
+  if (sent == 1) return true;
+  LogMessage("%s:%d (%s %s: %d)\r\n", LOGPOS, section, method, sent);
+  ShowMessage(0, 1, QString::fromUtf8(UiString(UiText::kSetupNotSent)));
+  return false;
+}
+
+bool MFormBase::SendSet(const char* section, const SetupPairs& pairs) {
+  if (!pairs.ok()) {
+    ShowRefusedCharacter(pairs.refused());
+    return false;
+  }
+  if (!pairs.Fits(section, "SET")) {
+    LogMessage("%s:%d (%s: %d)\r\n", LOGPOS, section, static_cast<int>(pairs.text().size()));
+    ShowMessage(0, 1, QString::fromUtf8(UiString(UiText::kSetupTooLong)));
+    return false;
+  }
+  return SendRequest(section, "SET", pairs.text().c_str());
+}
+
+void MFormBase::AddHeading(const QString& text, QPoint at) {
+  painted_.push_back({Painted::Kind::Heading, text, QRect(at, QSize(400, 16))});
+  update();
+}
+
+void MFormBase::AddLabel(const QString& text, QPoint at) {
+  painted_.push_back({Painted::Kind::Label, text, QRect(at, QSize(200, 16))});
+  update();
+}
+
+void MFormBase::AddFrame(const QRect& rect) {
+  painted_.push_back({Painted::Kind::Frame, QString(), rect});
+  update();
+}
+
+void MFormBase::ClearPainted() {
+  painted_.clear();
+  update();
+}
+
+bool MFormBase::event(QEvent* e) {
+  if (auto* m = dynamic_cast<WindowMessageEvent*>(e)) {
+    router_.Dispatch(*m);  // replies no handler claims need nothing
+    return true;
+  }
+  return QWidget::event(e);
+}
+
+void MFormBase::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), setup_look::kBackground);
+  p.setPen(setup_look::kFrame);
+  p.drawRect(rect().adjusted(0, 0, -1, -1));
+  for (const Painted& item : painted_) {
+    switch (item.kind) {
+      case Painted::Kind::Frame:
+        p.setPen(setup_look::kFrame);
+        p.drawRect(item.rect.adjusted(0, 0, -1, -1));
+        break;
+      case Painted::Kind::Heading:
+        p.setPen(setup_look::kHeading);
+        p.setFont(skin::BoldFont());
+        p.drawText(item.rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, item.text);
+        break;
+      case Painted::Kind::Label:
+        p.setPen(setup_look::kLabel);
+        p.setFont(skin::PlainFont());
+        p.drawText(item.rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, item.text);
+        break;
+    }
+  }
+}
+
+void MFormBase::mousePressEvent(QMouseEvent* e) {
+  // A click on the page's background gives it the keyboard (Control+F3).
+  setFocus(Qt::MouseFocusReason);
+  QWidget::mousePressEvent(e);
+}
