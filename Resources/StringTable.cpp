@@ -14,7 +14,9 @@ struct Entry {
 };
 
 constexpr Entry kStrings[] = {
+    {20015, "Copyright (C) Halvik Co., Ltd. All rights reserved.\n이 제품의 소프트웨어와 설계는 저작권법의 보호를 받습니다."},
     {20017, "URL에서 IP 주소를 알아내지 못했습니다."},
+    {20018, "(주)할빅\nhttp://www.halvik.invalid"},
     {20019, "설정"},
     {20020, "로그아웃"},
     {20021, "마이크"},

@@ -78,8 +78,8 @@ enum class UiText {
   kSetupTooLong,           // the values do not fit in one message
   kSetupRefusedCharacter,  // "%1": a character the camera's format cannot carry
   kSetupRefused,           // "%1": the section the camera refused to change
-  kSetupClosedLink,        // the camera's connection ended while its setup was open
   kQueueFileNotSaved,      // the viewer-side queue file could not be written
+  kUpdateServerNotSaved,   // the update server address could not be stored
   kCount
 };
 

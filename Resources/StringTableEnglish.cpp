@@ -10,7 +10,9 @@ struct Entry {
 };
 
 constexpr Entry kEnglish[] = {
+    {20015, "Copyright (C) Halvik Co., Ltd. All rights reserved.\nThe software and design of this product are protected by copyright law."},
     {20017, "Could not find the IP address of the URL."},
+    {20018, "Halvik Co., Ltd.\nhttp://www.halvik.invalid"},
     {20019, "Settings"},
     {20020, "Log out"},
     {20021, "Microphone"},

@@ -64,9 +64,9 @@ constexpr UiEntry kUiTexts[] = {
     {UiText::kSetupRefusedCharacter, "문자 %1 은(는) 카메라에 보낼 수 없습니다. 지우고 다시 저장하세요.",
      "The character %1 cannot be sent to the camera. Remove it and save again."},
     {UiText::kSetupRefused, "카메라가 설정 변경을 거부했습니다. (%1)", "The camera refused the change of its settings. (%1)"},
-    {UiText::kSetupClosedLink, "카메라와의 연결이 끊어져 설정 창을 닫았습니다.",
-     "The connection to the camera ended; its setup window was closed."},
     {UiText::kQueueFileNotSaved, "큐 설정 파일을 저장하지 못했습니다.", "The queue settings file could not be saved."},
+    {UiText::kUpdateServerNotSaved, "업데이트 서버 주소를 저장하지 못했습니다.",
+     "The update server address could not be saved."},
 };
 
 static_assert(sizeof kUiTexts / sizeof kUiTexts[0] == static_cast<int>(UiText::kCount), "a text for every key");

@@ -185,7 +185,9 @@ TEST_F(SignedIn, RepliesRouteToWindowMessages) {
       {"mdalarm connect nak", CameraMessage("CMD#SETUP\nCLS#MDALARM\nMTD#CONNECT\nRSP#NAK"),
        WM_SETUP_MDALARM_CONNECT, 0, 0},
       {"setup nak is told to the window", CameraMessage("CMD#SETUP\nCLS#VIDEO\nMTD#GET\nRSP#NAK\nVAR#RES=1;"),
-       WM_SETUP_REFUSED, 0, 0},
+       WM_SETUP_REFUSED, 5, 0},
+      {"a refused change names its section", CameraMessage("CMD#SETUP\nCLS#PASSWD\nMTD#DEL\nRSP#NAK"),
+       WM_SETUP_REFUSED, 4, 1},
       {"audio get without form", CameraMessage("CMD#SETUP\nCLS#AUDIO\nMTD#GET\nRSP#ACK\nVAR#ALLOW_MIC=1;"), 0, 0, 0},
   };
   int alive = 0;
@@ -255,6 +257,72 @@ TEST_F(SignedIn, SetupRepliesGoToRegisteredWindows) {
                             CameraMessage("CMD#ALIVE\nRSP#ACK"));
   ASSERT_TRUE(window.WaitFor(WM_ALIVE_ACK));
   EXPECT_EQ(form.Count(WM_SETUP_USER_GET) + window.Count(WM_SETUP_USER_GET), 0);
+}
+
+// Each VIDEO GET answer goes to whoever asked it, in the order asked: the
+// pane's live start reads its picture format from it, the video page its
+// values. Another slot's page never gets it, and a page that has closed
+// since does not hand its answer to the pane.
+TEST_F(SignedIn, VideoGetAnswersGoToWhoAsked) {
+  SignIn();
+  ASSERT_TRUE(window.WaitFor(WM_LOGIN_ACCEPTED));
+  RecordingWindow page, otherSlotsPage;
+  SetupReplyTargets& targets = GetSetupReplyTargets(kSlot);
+  targets.videoAudio.Set(&page);
+  GetSetupReplyTargets(kSlot + 1).videoAudio.Set(&otherSlotsPage);
+  auto answer = [&](const char* rsp, const char* var) {
+    camera.Write(control, CameraMessage(std::string("CMD#SETUP\nCLS#VIDEO\nMTD#GET\nRSP#") + rsp + "\nVAR#" + var));
+  };
+  auto texts = [](RecordingWindow& w) {
+    std::vector<std::string> all;
+    for (const Recorded& r : w.All()) {
+      if (r.message == WM_SETUP_VIDEO_GET) all.push_back(r.text);
+    }
+    return all;
+  };
+
+  // Pane, page, pane.
+  ASSERT_EQ(SendSetupRequest(kSlot, "VIDEO", "GET", nullptr), kSendOk);
+  ASSERT_EQ(SendSetupPageRequest(kSlot, "VIDEO", "GET", nullptr), kSendOk);
+  ASSERT_EQ(SendSetupRequest(kSlot, "VIDEO", "GET", nullptr), kSendOk);
+  answer("ACK", "RES=0;");
+  answer("ACK", "RES=1;");
+  answer("ACK", "RES=2;");
+  ASSERT_TRUE(window.WaitFor(WM_SETUP_VIDEO_GET, 2));
+  EXPECT_EQ(texts(window), (std::vector<std::string>{"RES=0;\n\n", "RES=2;\n\n"}));
+  EXPECT_EQ(texts(page), (std::vector<std::string>{"RES=1;\n\n"}));
+
+  // A refusal answers the oldest request too.
+  ASSERT_EQ(SendSetupPageRequest(kSlot, "VIDEO", "GET", nullptr), kSendOk);
+  ASSERT_EQ(SendSetupRequest(kSlot, "VIDEO", "GET", nullptr), kSendOk);
+  answer("NAK", "RES=9;");
+  answer("ACK", "RES=3;");
+  ASSERT_TRUE(window.WaitFor(WM_SETUP_VIDEO_GET, 3));
+  EXPECT_EQ(texts(window).back(), "RES=3;\n\n");
+  EXPECT_EQ(texts(page).size(), 1u);
+
+  // The page closed before its answer came: nobody gets it.
+  ASSERT_EQ(SendSetupPageRequest(kSlot, "VIDEO", "GET", nullptr), kSendOk);
+  targets.videoAudio.Clear(&page);
+  answer("ACK", "RES=4;");
+  camera.Write(control, CameraMessage("CMD#ALIVE\nMTD#SET\nRSP#ACK"));
+  ASSERT_TRUE(window.WaitFor(WM_ALIVE_ACK));
+  EXPECT_EQ(texts(window).size(), 3u);
+  EXPECT_EQ(texts(page).size(), 1u);
+  EXPECT_TRUE(texts(otherSlotsPage).empty());
+  GetSetupReplyTargets(kSlot + 1).Clear();
+}
+
+// A window unregistering itself never removes the one registered after it.
+TEST(LinkConsumerClear, RemovesOnlyTheRegistrantThatAsks) {
+  RecordingWindow first, second;
+  LinkConsumer<WindowTarget> entry;
+  entry.Set(&first);
+  entry.Set(&second);  // a second window replaced the first
+  entry.Clear(&first);
+  EXPECT_EQ(entry.Peek(), &second);
+  entry.Clear(&second);
+  EXPECT_EQ(entry.Peek(), nullptr);
 }
 
 TEST_F(SignedIn, UnusableBytesAreDiscardedAndTheChannelRecovers) {

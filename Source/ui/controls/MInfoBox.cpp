@@ -87,7 +87,7 @@ void MBoxBase::PlaceOverParent() {
 
 void MBoxBase::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.drawPixmap(0, 0, skin::BoxBackground());
+  p.drawPixmap(0, 0, skin::BoxBackground(size()));
   p.drawPixmap(16, 49, skin::BoxIcon(iconId_));
   p.setFont(titleFont_);
   p.setPen(Qt::white);

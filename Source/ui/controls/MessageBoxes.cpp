@@ -50,6 +50,7 @@ int ShowMessage(int messageId, int kind, const QString& detail) {
 
 int ShowError(int messageId) { return ShowMessage(messageId, 1); }
 int ShowNotice(int messageId, const QString& detail) { return ShowMessage(messageId, 3, detail); }
+int ShowBox(const BoxRequest& request) { return Show(request); }
 
 int AskQuestion(int messageId, const QString& detail) {
   BoxRequest r;
@@ -57,6 +58,16 @@ int AskQuestion(int messageId, const QString& detail) {
   r.titleId = kTitleQuestion;
   r.messageId = messageId;
   r.iconId = kIconQuestion;
+  r.detail = detail;
+  return Show(r);
+}
+
+int AskWarning(int messageId, const QString& detail) {
+  BoxRequest r;
+  r.type = BoxRequest::Type::Question;
+  r.titleId = kTitleWarning;
+  r.messageId = messageId;
+  r.iconId = kIconWarning;
   r.detail = detail;
   return Show(r);
 }

@@ -33,5 +33,10 @@ BoxPresenter* SetBoxPresenter(BoxPresenter* presenter);
 int ShowMessage(int messageId, int kind, const QString& detail = QString());
 int ShowError(int messageId);
 int ShowNotice(int messageId, const QString& detail = QString());
+// A box with its own title and icon (a notice told with the error icon).
+int ShowBox(const BoxRequest& request);
 // Returns the question box's result: 6 for yes, 7 for no, 2 or 0 otherwise.
 int AskQuestion(int messageId, const QString& detail = {});
+// A question under the warning title and icon (a change that can cut the
+// camera off); same results as AskQuestion.
+int AskWarning(int messageId, const QString& detail = {});

@@ -24,8 +24,8 @@ QFont PlainFont() {
   return f;
 }
 
-QPixmap BoxBackground() {
-  QPixmap pm(kBoxSize);
+QPixmap BoxBackground(const QSize& size) {
+  QPixmap pm(size);
   QPainter p(&pm);
   p.fillRect(pm.rect(), QColor(244, 244, 240));
   QLinearGradient band(0, 0, 0, 30);

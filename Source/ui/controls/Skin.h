@@ -15,7 +15,7 @@ QFont PlainFont();
 
 // The message box background (resource 906): its size is the box's size.
 inline constexpr QSize kBoxSize{340, 200};
-QPixmap BoxBackground();
+QPixmap BoxBackground(const QSize& size = kBoxSize);
 
 // Box icons: 800 notice, 801 question, 802 warning, 803 error; 44 x 77.
 QPixmap BoxIcon(int iconId);

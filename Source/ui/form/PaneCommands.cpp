@@ -4,6 +4,9 @@
 #include "form/FormContext.h"
 #include "form/SidePanel.h"
 #include "pane/MViewer.h"
+#include "setup/SetupGate.h"
+
+#include <QApplication>
 
 namespace {
 
@@ -13,7 +16,11 @@ constexpr int kSpeakerBusyMs = 3000;
 }  // namespace
 
 void PaneCommands::Register(MessageRouter& router) {
-  router.RegisterCommand(kIdSetupButton, [] {});  // the setup windows are not built yet
+  router.RegisterCommand(kIdSetupButton, [this] {
+    MViewer* pane = form_.CurrentPane();
+    RunSetupCommand(pane, pane != nullptr ? pane->window() : QApplication::activeWindow());
+    form_.RefreshStatus();
+  });
   router.RegisterCommand(kIdLogOutButton, [this] {
     if (MViewer* pane = form_.CurrentPane()) pane->LogOut();
     form_.RefreshStatus();

@@ -1,6 +1,7 @@
 // What the camera tells a pane about its own upkeep: a key pressed on the
 // camera (1058), new network settings that the camera must restart for
-// (1073), a motion alarm setup that could not connect (1148), and the
+// (1073), a motion alarm setup that could not connect (1148), a change of
+// its settings it refused (1155), and the
 // progress or failure of a firmware update (1153, 1154). While an update runs
 // the pane neither watches for stalls nor reconnects when the camera goes
 // away. UI thread; the flag is atomic because the session's watchdog reads it.

@@ -1,0 +1,223 @@
+#include "setup/MPopupSetup.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <map>
+
+#include "StringTable.h"
+#include "controls/MButton.h"
+#include "controls/MCheckBox.h"
+#include "controls/MInfoBox.h"
+#include "controls/MessageBoxes.h"
+#include "controls/Skin.h"
+#include "link/LinkMessages.h"
+#include "setup/MFormBase.h"
+#include "setup/MFormSetupReadOnly.h"
+#include "setup/SetupPages.h"
+
+namespace {
+
+constexpr int kTitleBand = 25;  // the strip that drags the window
+constexpr QSize kButtonSize{72, 24};
+constexpr QSize kCloseSize{19, 19};
+constexpr int kTabY = 34;
+constexpr int kTabHeight = 22;
+
+// The open setup window of each slot (UI thread).
+std::map<int, QPointer<MPopupSetup>>& OpenWindows() {
+  static std::map<int, QPointer<MPopupSetup>> windows;
+  return windows;
+}
+
+struct TabPlace {
+  int id;
+  int x;
+  int width;
+  const char* label;
+};
+constexpr TabPlace kTabs[] = {
+    {kIdTabNetwork, 16, 78, "Network"},      {kIdTabUser, 96, 58, "User"},
+    {kIdTabVideo, 156, 68, "Video"},         {kIdTabMotion, 226, 118, "Motion Detect"},
+    {kIdTabMaintenance, 346, 110, "Maintenance"},
+};
+
+QPixmap TabFace(int width, const QString& label, bool on) {
+  QPixmap pm(width, kTabHeight);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF r(0.5, 0.5, width - 1, kTabHeight + 4);  // the bottom corners lie below the face
+  p.setPen(setup_look::kFrame);
+  p.setBrush(on ? setup_look::kFrame : QColor(226, 234, 214));
+  p.drawRoundedRect(r, 4, 4);
+  p.setPen(on ? Qt::white : setup_look::kLabel);
+  const QFont font = skin::ButtonFont(QSize(width - 6, kTabHeight), label);
+  p.setFont(font);
+  p.drawText(QRect(0, 0, width, kTabHeight), Qt::AlignCenter, label);
+  return pm;
+}
+
+}  // namespace
+
+MPopupSetup* OpenSetupWindow(int slot) {
+  auto it = OpenWindows().find(slot);
+  return it == OpenWindows().end() ? nullptr : it->second.data();
+}
+
+MPopupSetup::MPopupSetup(QWidget* parent, SetupLink& link, int slot, int model)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), link_(link), slot_(slot), tabs_(new MCheckBoxGroup) {
+  setFixedSize(kSetupWindowSize);
+  setWindowTitle(QStringLiteral("Camera Setup"));
+  setFont(skin::BoldFont());
+  OpenWindows()[slot_] = this;
+
+  auto* close = MButton::Labelled(this, kIdSetupClose, width() - 25, 5, kCloseSize, QStringLiteral("×"));
+  auto* save = MButton::Labelled(this, kIdSetupSave, 168, 541, kButtonSize, QStringLiteral("Save"));
+  auto* cancel =
+      MButton::Labelled(this, kIdSetupCancel, 245, 541, kButtonSize, QString::fromUtf8(UiString(UiText::kCancel)));
+  connect(close, &MButton::commanded, this, [this] { OnCancel(); });
+  connect(save, &MButton::commanded, this, [this] { OnSave(); });
+  connect(cancel, &MButton::commanded, this, [this] { OnCancel(); });
+  CreateTabs();
+  CreatePages(model);
+  // The network page first.
+  currentTab_ = kIdTabNetwork;
+  tabs_->Select(kIdTabNetwork);
+  for (std::size_t i = 0; i < pages_.size(); ++i) pages_[i]->setVisible(tabIds_[i] == kIdTabNetwork);
+  Page(kIdTabNetwork)->Load(slot_);
+}
+
+MPopupSetup::~MPopupSetup() {
+  auto it = OpenWindows().find(slot_);
+  if (it != OpenWindows().end() && (it->second == this || it->second.isNull())) OpenWindows().erase(it);
+  delete tabs_;
+}
+
+void MPopupSetup::CreateTabs() {
+  for (const TabPlace& t : kTabs) {
+    const QString label = QString::fromLatin1(t.label);
+    auto* tab = new MCheckBox(this, t.id, t.x, kTabY, TabFace(t.width, label, false), TabFace(t.width, label, true));
+    tab->setObjectName(QString::number(t.id));
+    tab->setAccessibleName(label);
+    tabs_->Add(tab);
+    connect(tab, &MCheckBox::commanded, this, [this](int id) { OnTab(id); });
+  }
+}
+
+void MPopupSetup::CreatePages(int model) {
+  pages_[0] = CreateNetworkPage(this, link_, slot_);
+  pages_[1] = CreateUserPage(this, link_, slot_);
+  pages_[2] = CreateVideoPage(this, link_, slot_, model);
+  pages_[3] = CreateMotionPage(this, link_, slot_);
+  pages_[4] = CreateMaintenancePage(this, link_, slot_);
+}
+
+MFormBase* MPopupSetup::Page(int tabId) const {
+  for (std::size_t i = 0; i < tabIds_.size(); ++i) {
+    if (tabIds_[i] == tabId) return pages_[i];
+  }
+  return nullptr;
+}
+
+QWidget* MPopupSetup::Control(int id) const {
+  for (const auto& box : tabs_->Boxes()) {
+    if (box && box->id() == id) return box;
+  }
+  for (MButton* b : findChildren<MButton*>(Qt::FindDirectChildrenOnly)) {
+    if (b->id() == id) return b;
+  }
+  return nullptr;
+}
+
+void MPopupSetup::OnTab(int tabId) {
+  MFormBase* page = Page(tabId);
+  if (page == nullptr || closing_) return;
+  if (tabId == currentTab_) {
+    tabs_->Select(tabId);  // a click on the selected tab does not untick it
+    return;
+  }
+  if (MFormBase* shown = Page(currentTab_)) shown->hide();
+  currentTab_ = tabId;
+  page->Load(slot_);
+  page->show();
+  tabs_->Select(tabId);
+}
+
+void MPopupSetup::OnSave() {
+  MFormBase* page = Page(currentTab_);
+  if (page == nullptr || closing_) return;
+  // A page that refused its values or could not send them keeps the window
+  // open: nothing was saved.
+  if (page->Save(slot_) != 0) ClosePath();
+}
+
+void MPopupSetup::OnCancel() {
+  if (!closing_) ClosePath();
+}
+
+void MPopupSetup::reject() { OnCancel(); }
+
+void MPopupSetup::ClosePath() {
+  closing_ = true;
+  if (restartPending_) {
+    restartPending_ = false;
+    ShowMessage(20069, 3);
+    if (link_.Request(slot_, "NETWORK", "RESTART", nullptr) != 1) {
+      ShowMessage(0, 1, QString::fromUtf8(UiString(UiText::kSetupNotSent)));
+    }
+  }
+  done(0);
+}
+
+void MPopupSetup::CloseForLostLink() {
+  if (closing_) return;
+  closing_ = true;
+  // Boxes open over the window (a question of the update, a notice) end
+  // first: nothing they would answer can reach the camera any more.
+  for (QDialog* box : findChildren<QDialog*>()) {
+    if (box->isVisible()) box->reject();
+  }
+  done(0);
+}
+
+void MPopupSetup::showEvent(QShowEvent* e) {
+  // Centred over the window it belongs to, inside the work area.
+  QWidget* parent = parentWidget();
+  QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+  const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+  QRect over = parent && parent->isVisible() ? parent->window()->frameGeometry() : area;
+  QRect box(QPoint(0, 0), size());
+  box.moveCenter(over.center());
+  if (box.right() > area.right()) box.moveRight(area.right());
+  if (box.bottom() > area.bottom()) box.moveBottom(area.bottom());
+  if (box.left() < area.left()) box.moveLeft(area.left());
+  if (box.top() < area.top()) box.moveTop(area.top());
+  move(box.topLeft());
+  QDialog::showEvent(e);
+}
+
+void MPopupSetup::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.drawPixmap(0, 0, skin::BoxBackground(size()));
+  p.setPen(Qt::white);
+  p.setFont(skin::BoldFont());
+  p.drawText(QRect(QPoint(5, 5), QPoint(99, 19)), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
+             QStringLiteral("Camera Setup"));
+}
+
+void MPopupSetup::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && e->position().y() < kTitleBand) {
+    dragging_ = true;
+    dragOffset_ = e->globalPosition().toPoint() - frameGeometry().topLeft();
+  }
+}
+
+void MPopupSetup::mouseMoveEvent(QMouseEvent* e) {
+  if (dragging_ && (e->buttons() & Qt::LeftButton)) {
+    move(e->globalPosition().toPoint() - dragOffset_);
+  } else {
+    dragging_ = false;
+  }
+}
