@@ -1,0 +1,216 @@
+// The camera setup window: who is offered it, its tabs and buttons, which
+// requests a tab sends, the close path, and a window that closes with its
+// pane's connection and never touches another pane's registrations.
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include "FakePaneLink.h"
+#include "FakeSetupLink.h"
+#include "RecordingPresenter.h"
+#include "controls/MButton.h"
+#include "link/LinkMessages.h"
+#include "pane/MViewer.h"
+#include "pane/PaneConstants.h"
+#include "setup/MFormBase.h"
+#include "setup/MPopupSetup.h"
+#include "setup/MSelectSetupBox.h"
+#include "setup/SetupGate.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+SessionOptions WithLink(PaneLink* link) {
+  SessionOptions o;
+  o.link = link;
+  return o;
+}
+
+}  // namespace
+
+class SetupWindowTest : public QObject {
+  Q_OBJECT
+  QTemporaryDir dir_;
+  RecordingPresenter boxes_;
+
+ private slots:
+  void initTestCase() {
+    qputenv("XDG_CONFIG_HOME", dir_.filePath("config").toUtf8());
+    qputenv("XDG_DATA_HOME", dir_.filePath("data").toUtf8());
+    SetBoxPresenter(&boxes_);
+  }
+  void cleanupTestCase() { SetBoxPresenter(nullptr); }
+  void init() { boxes_.shown.clear(); }
+
+  void gate_data() {
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("group");
+    QTest::addColumn<bool>("choice");
+    QTest::newRow("idle administrator") << kPaneIdle << 0 << false;
+    QTest::newRow("reconnecting administrator") << kPaneReconnecting << 0 << false;
+    QTest::newRow("sign-in sent") << kPaneSignInSent << 0 << false;
+    QTest::newRow("control open, administrator") << kPaneControlOpen << 0 << true;
+    QTest::newRow("live administrator") << kPaneLive << 0 << true;
+    QTest::newRow("live with sound, administrator") << kPaneLiveAudio << 0 << true;
+    QTest::newRow("live power user") << kPaneLive << 1 << false;
+    QTest::newRow("live user") << kPaneLive << 2 << false;
+  }
+  void gate() {
+    QFETCH(int, state);
+    QFETCH(int, group);
+    QFETCH(bool, choice);
+    QCOMPARE(SetupOfferFor(state, group) == SetupOffer::kChoice, choice);
+  }
+
+  // The designed places: the window, its buttons and the five tabs.
+  void layout() {
+    FakeSetupLink link;
+    MPopupSetup window(nullptr, link, 2, 0);
+    QCOMPARE(window.size(), QSize(472, 587));
+    const struct {
+      int id;
+      QPoint at;
+    } places[] = {{kIdSetupClose, {447, 5}},     {kIdSetupSave, {168, 541}},   {kIdSetupCancel, {245, 541}},
+                  {kIdTabNetwork, {16, 34}},     {kIdTabUser, {96, 34}},       {kIdTabVideo, {156, 34}},
+                  {kIdTabMotion, {226, 34}},     {kIdTabMaintenance, {346, 34}}};
+    QRect tabsUnion;
+    for (const auto& p : places) {
+      QWidget* w = window.Control(p.id);
+      QVERIFY2(w != nullptr, qPrintable(QString::number(p.id)));
+      QCOMPARE(w->pos(), p.at);
+      QVERIFY(window.rect().contains(w->geometry()));
+      if (p.at.y() == 34) {
+        QVERIFY2(!tabsUnion.intersects(w->geometry()), "tabs overlap");
+        tabsUnion |= w->geometry();
+      }
+    }
+    for (int tab : {kIdTabNetwork, kIdTabUser, kIdTabVideo, kIdTabMotion, kIdTabMaintenance}) {
+      MFormBase* page = window.Page(tab);
+      QVERIFY(page != nullptr);
+      QCOMPARE(page->geometry(), QRect(16, 58, 440, 472));
+    }
+  }
+
+  // Opening asks for the network page's section; a tab asks for its own
+  // when it is chosen, not again when it is clicked while shown.
+  void tabsSendTheirRequests() {
+    FakeSetupLink link;
+    MPopupSetup window(nullptr, link, 4, 0);
+    QCOMPARE(link.Lines(), (Lines{"NETWORK GET"}));
+    QCOMPARE(link.lastSlot, 4);
+    QCOMPARE(window.CurrentTab(), kIdTabNetwork);
+    QVERIFY(!window.Page(kIdTabVideo)->isVisibleTo(&window));
+    link.requests.clear();
+    window.OnTab(kIdTabVideo);
+    const Lines video = link.Lines();
+    QVERIFY(!video.empty());
+    QCOMPARE(video.front(), std::string("VIDEO GET"));
+    QVERIFY(window.Page(kIdTabVideo)->isVisibleTo(&window));
+    QVERIFY(!window.Page(kIdTabNetwork)->isVisibleTo(&window));
+    window.OnTab(kIdTabVideo);
+    QCOMPARE(link.Lines(), video);
+    const struct {
+      int tab;
+      const char* request;
+    } rows[] = {{kIdTabUser, "USER GET"}, {kIdTabMotion, "MDALARM GET"}, {kIdTabMaintenance, "MAINTENANCE GET"}};
+    for (const auto& r : rows) {
+      link.requests.clear();
+      window.OnTab(r.tab);
+      QVERIFY(!link.requests.empty());
+      QCOMPARE(link.Lines().front(), std::string(r.request));
+      QCOMPARE(window.CurrentTab(), r.tab);
+    }
+    link.requests.clear();
+    window.OnTab(kIdTabVideo);  // back again: asked afresh
+    QCOMPARE(link.Lines().front(), std::string("VIDEO GET"));
+  }
+
+  // Cancel runs the close path: the restart a saved dynamic DNS change
+  // needs is announced and sent once; otherwise nothing is sent.
+  void closePath() {
+    for (bool pending : {false, true}) {
+      FakeSetupLink link;
+      MPopupSetup window(nullptr, link, 1, 0);
+      window.show();
+      link.requests.clear();
+      boxes_.shown.clear();
+      if (pending) window.SetRestartPending();
+      window.OnCancel();
+      QVERIFY(!window.isVisible());
+      QCOMPARE(link.Lines(), pending ? Lines{"NETWORK RESTART"} : Lines{});
+      QCOMPARE(boxes_.shown, pending ? QList<int>{20069} : QList<int>{});
+      window.OnCancel();  // closed already: nothing more
+      QCOMPARE(link.requests.size(), pending ? 1u : 0u);
+    }
+  }
+
+  // Two cameras' windows: closing one leaves the other's registrations, and
+  // a page registers for its own slot only.
+  void windowsKeepToTheirSlot() {
+    FakeSetupLink link;
+    auto* first = new MPopupSetup(nullptr, link, 0, 0);
+    MPopupSetup second(nullptr, link, 1, 0);
+    QVERIFY(link.Target(0, SetupPage::kVideoAudio) != nullptr);
+    QVERIFY(link.Target(1, SetupPage::kVideoAudio) != nullptr);
+    QVERIFY(link.Target(0, SetupPage::kVideoAudio) != link.Target(1, SetupPage::kVideoAudio));
+    QCOMPARE(OpenSetupWindow(0), first);
+    delete first;
+    QCOMPARE(OpenSetupWindow(0), nullptr);
+    QCOMPARE(OpenSetupWindow(1), &second);
+    for (int page = 0; page < kSetupPageCount; ++page) {
+      if (page == static_cast<int>(SetupPage::kDdns) || page == static_cast<int>(SetupPage::kAdvance)) continue;
+      QVERIFY(link.Target(0, static_cast<SetupPage>(page)) == nullptr);
+      QVERIFY(link.Target(1, static_cast<SetupPage>(page)) != nullptr);
+    }
+  }
+
+  // From the setup command: an administrator's live pane gets the choice,
+  // then its camera's window; the pane's connection ending closes it.
+  void commandOpensTheWindowAndTheConnectionEndClosesIt() {
+    FakePaneLink paneLink;
+    FakeSetupLink link;
+    MViewer pane(nullptr, nullptr, 3, 0, QRect(0, 0, 320, 240), WithLink(&paneLink));
+    LoginInfo info{};
+    info.model = 1 << 26;
+    QCOMPARE(DriveSession(pane.Session(), paneLink, kPaneLive, 0, info), kPaneLive);
+    int choices = 0;
+    const auto previous = SetSetupChoiceHook([&] {
+      ++choices;
+      return kIdSetupCamera;
+    });
+    bool sawWindow = false;
+    QTimer::singleShot(0, [&] {
+      MPopupSetup* open = OpenSetupWindow(3);
+      sawWindow = open != nullptr && open->isVisible() && open->slot() == 3;
+      pane.Session().LogOut();  // the connection ends: the window closes itself
+    });
+    RunSetupCommand(&pane, nullptr, link);
+    QCOMPARE(choices, 1);
+    QVERIFY(sawWindow);
+    QCOMPARE(OpenSetupWindow(3), nullptr);
+    QCOMPARE(link.Lines(), (Lines{"NETWORK GET"}));  // nothing written on the way out
+    QVERIFY(link.targets.empty());
+
+    // A power user's pane: no choice, no camera window.
+    QCOMPARE(DriveSession(pane.Session(), paneLink, kPaneLive, 1, info), kPaneLive);
+    RunSetupCommand(&pane, nullptr, link);
+    QCOMPARE(choices, 1);
+    // The choice's close button opens nothing.
+    QCOMPARE(DriveSession(pane.Session(), paneLink, kPaneLive, 0, info), kPaneLive);
+    SetSetupChoiceHook([&] {
+      ++choices;
+      return kIdInfoClose;
+    });
+    link.requests.clear();
+    RunSetupCommand(&pane, nullptr, link);
+    QCOMPARE(choices, 2);
+    QVERIFY(link.requests.empty());
+    SetSetupChoiceHook(previous);
+    pane.Session().LogOut();
+  }
+};
+
+QTEST_MAIN(SetupWindowTest)
+#include "SetupWindowTest.moc"
