@@ -439,6 +439,16 @@ class SetupMaintenanceTest : public QObject {
     QVERIFY(link_->requests.empty());
   }
 
+  // The connection ended while the question was open (the window closes
+  // its boxes): the answer is not sent and no box says it was not.
+  void anAnswerWithoutConnectionIsNotSent() {
+    boxes_.during = [this] { link_->connected = false; };
+    boxes_.answer = kIdNo;
+    Deliver(WM_UPDATE_PROGRESS, 408);
+    QCOMPARE(boxes_.Ids(), QList<int>{20124});
+    QVERIFY(link_->requests.empty());
+  }
+
   // Save stores the field's text and the program uses it at once; an
   // emptied field stores "" and brings back the built-in address.
   void saveStoresTheAddress() {

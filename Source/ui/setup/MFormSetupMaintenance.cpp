@@ -196,6 +196,12 @@ void MFormSetupMaintenance::Ask(int code, int messageId) {
     LogMessage("%s:%d (%d answered after a later code)\r\n", LOGPOS, code);
     return;
   }
+  // The connection ended while the question was open (the window is closing
+  // and ended the question): the camera is gone, nothing to tell.
+  if (!link().Connected(slot())) {
+    LogMessage("%s:%d (%d answered without a connection)\r\n", LOGPOS, code);
+    return;
+  }
   const char* method = UpdateFlow::Answer(code, answer == kIdYes);
   if (method != nullptr) SendRequest(kSection, method);
 }
