@@ -236,6 +236,23 @@ std::uintptr_t SectionCode(const char* cls) {
   return 0;
 }
 
+// The page a section's answers go to (empty when none is open).
+ConsumerGuard<WindowTarget> PageOfSection(SetupReplyTargets& targets, const char* cls) {
+  const struct {
+    const char* section;
+    SetupPage page;
+  } rows[] = {{"NETWORK", SetupPage::kNetwork},   {"DDNS", SetupPage::kDdns},
+              {"USER", SetupPage::kUser},         {"PASSWD", SetupPage::kUser},
+              {"VIDEO", SetupPage::kVideoAudio},  {"AUDIO", SetupPage::kVideoAudio},
+              {"MDALARM", SetupPage::kMdalarm},   {"MAINTENANCE", SetupPage::kMaintenance},
+              {"ADVANCE", SetupPage::kAdvance}};
+  for (const auto& row : rows) {
+    if (ValueIs(cls, row.section)) return targets.Entry(row.page).Acquire();
+  }
+  static LinkConsumer<WindowTarget> none;  // stays empty
+  return none.Acquire();
+}
+
 void HandleSetupReply(int slot, const KeyValueList& list, WindowTarget* viewer) {
   SetupReplyTargets& targets = GetSetupReplyTargets(slot);
   const char* cls = FindValue(&list, "CLS");
@@ -268,7 +285,16 @@ void HandleSetupReply(int slot, const KeyValueList& list, WindowTarget* viewer) 
     LogMessage("%s:%d\r\n", LOGPOS);
     // Said to the slot's window too, so a caller waiting for the reply
     // learns of the refusal at once; the panes take no action on it.
-    Deliver(viewer, WM_SETUP_REFUSED, SectionCode(cls), is(mtd, "GET") ? 0 : 1);
+    // Told to the section's page when one is open (it keeps or reloads
+    // what it showed), else to the pane.
+    const std::uintptr_t section = SectionCode(cls);
+    const std::intptr_t change = is(mtd, "GET") ? 0 : 1;
+    auto page = PageOfSection(targets, cls);
+    if (page && videoAsker != VideoGetAsker::kPane) {
+      Deliver(page.get(), WM_SETUP_REFUSED, section, change);
+    } else {
+      Deliver(viewer, WM_SETUP_REFUSED, section, change);
+    }
     return;
   }
   if (is(cls, "NETWORK")) {

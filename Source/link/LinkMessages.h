@@ -54,8 +54,9 @@ inline constexpr unsigned WM_SETUP_MDALARM_CONNECT = WM_USER + 124; // 1148 post
 inline constexpr unsigned WM_SETUP_MAINTENANCE_GET = WM_USER + 125; // 1149
 inline constexpr unsigned WM_UPDATE_PROGRESS = WM_USER + 129;       // 1153 post, lParam CODE
 inline constexpr unsigned WM_UPDATE_FAILED = WM_USER + 130;         // 1154 post, lParam CODE
-inline constexpr unsigned WM_SETUP_REFUSED = WM_USER + 131;        // 1155 post: a setup request answered NAK,
-                                                                   // wParam SetupSectionCode, lParam 1 for a change
+inline constexpr unsigned WM_SETUP_REFUSED = WM_USER + 131;        // 1155 post: a setup request answered NAK, to
+                                                                   // the section's open page, else the pane;
+                                                                   // wParam section code, lParam 1 for a change
 // The sections of setup requests, as WM_SETUP_REFUSED names them (0: another).
 inline constexpr const char* kSetupSectionNames[] = {"",      "NETWORK", "DDNS",        "USER",   "PASSWD",
                                                      "VIDEO", "AUDIO",   "MDALARM",     "MAINTENANCE",

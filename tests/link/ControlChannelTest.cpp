@@ -257,6 +257,16 @@ TEST_F(SignedIn, SetupRepliesGoToRegisteredWindows) {
                             CameraMessage("CMD#ALIVE\nRSP#ACK"));
   ASSERT_TRUE(window.WaitFor(WM_ALIVE_ACK));
   EXPECT_EQ(form.Count(WM_SETUP_USER_GET) + window.Count(WM_SETUP_USER_GET), 0);
+
+  // A refusal goes to the section's open page (which keeps or reloads its
+  // rows), not to the pane.
+  GetSetupReplyTargets(kSlot).user.Set(&form);
+  const int refusedBefore = window.Count(WM_SETUP_REFUSED);
+  camera.Write(control, CameraMessage("CMD#SETUP\nCLS#PASSWD\nMTD#DEL\nRSP#NAK"));
+  ASSERT_TRUE(form.WaitFor(WM_SETUP_REFUSED));
+  EXPECT_EQ(form.Last(WM_SETUP_REFUSED).wParam, 4u);
+  EXPECT_EQ(form.Last(WM_SETUP_REFUSED).lParam, 1);
+  EXPECT_EQ(window.Count(WM_SETUP_REFUSED), refusedBefore);
 }
 
 // Each VIDEO GET answer goes to whoever asked it, in the order asked: the

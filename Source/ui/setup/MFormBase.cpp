@@ -7,6 +7,7 @@
 #include "base/base.h"
 #include "controls/MessageBoxes.h"
 #include "controls/Skin.h"
+#include "link/LinkMessages.h"
 #include "link/SetupText.h"
 #include "setup/SetupChecks.h"
 
@@ -62,6 +63,16 @@ void MFormBase::ClearPainted() {
 
 bool MFormBase::event(QEvent* e) {
   if (auto* m = dynamic_cast<WindowMessageEvent*>(e)) {
+    if (m->message() == WM_SETUP_REFUSED && !router_.Handles(WM_SETUP_REFUSED)) {
+      // A change the camera refused is told; a refused reading leaves the
+      // page as it was.
+      if (m->lParam == 1) {
+        constexpr std::uintptr_t kSections = sizeof kSetupSectionNames / sizeof kSetupSectionNames[0];
+        const char* section = m->wParam < kSections ? kSetupSectionNames[m->wParam] : "";
+        ShowMessage(0, 1, QString::fromUtf8(UiString(UiText::kSetupRefused)).arg(QLatin1String(section)));
+      }
+      return true;
+    }
     router_.Dispatch(*m);  // replies no handler claims need nothing
     return true;
   }
