@@ -130,6 +130,18 @@ class SetupWindowTest : public QObject {
   // Cancel runs the close path: the restart a saved dynamic DNS change
   // needs is announced and sent once; otherwise nothing is sent.
   void closePath() {
+    // After a NETWORK SET the pane restarts the camera on its acknowledgement:
+    // the close path does not restart it again, whichever came first.
+    for (bool setFirst : {false, true}) {
+      FakeSetupLink link;
+      MPopupSetup window(nullptr, link, 1, 0);
+      link.requests.clear();
+      if (setFirst) window.NoteNetworkSetSent();
+      window.SetRestartPending();
+      if (!setFirst) window.NoteNetworkSetSent();
+      window.OnCancel();
+      QVERIFY(link.requests.empty());
+    }
     for (bool pending : {false, true}) {
       FakeSetupLink link;
       MPopupSetup window(nullptr, link, 1, 0);

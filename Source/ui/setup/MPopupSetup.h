@@ -51,7 +51,13 @@ class MPopupSetup : public QDialog {
   void OnCancel();
   // The network page sets this when the camera must restart once the window
   // closes (its dynamic DNS settings were saved).
-  void SetRestartPending() { restartPending_ = true; }
+  void SetRestartPending() { restartPending_ = !networkSetSent_; }
+  // The network page sent NETWORK SET: the camera's acknowledgement makes
+  // the pane restart it, so the close path does not restart it a second time.
+  void NoteNetworkSetSent() {
+    networkSetSent_ = true;
+    restartPending_ = false;
+  }
   // The pane's connection ended: closes the window's boxes and the window,
   // sending and writing nothing.
   void CloseForLostLink();
@@ -75,6 +81,7 @@ class MPopupSetup : public QDialog {
   std::array<MFormBase*, 5> pages_{};  // children; by the order of tabIds_
   int currentTab_ = 0;
   bool restartPending_ = false;
+  bool networkSetSent_ = false;
   bool closing_ = false;
   QPoint dragOffset_;
   bool dragging_ = false;
