@@ -342,7 +342,8 @@ class SetupMaintenanceTest : public QObject {
     const QList<MInfoBox3*> open = page_->findChildren<MInfoBox3*>();
     QCOMPARE(open.size(), notice != 0 ? 1 : 0);
     if (notice != 0) QCOMPARE(open[0]->message(), StringText(notice));
-    QCOMPARE(page_->findChildren<MInfoBox*>().size(), then == 411 ? 1 : 0);
+    QCOMPARE(page_->RestartNotice() != nullptr, then == 411);
+    if (MInfoBox* restart = page_->RestartNotice()) restart->close();
   }
 
   // Cancel in the checking or downloading notice cancels the update; the
@@ -494,21 +495,30 @@ class SetupMaintenanceTest : public QObject {
     QCOMPARE(update_server::Current(), mirror);
   }
 
-  // The window closing with a notice open takes the notice with it.
+  // The window closing with a progress notice open takes the notice with
+  // it; the restart notice (the camera restarts, the pane signs out and the
+  // window closes) stays on screen until it is read.
   void destroyedWithNoticesOpen_data() {
     QTest::addColumn<int>("code");
-    QTest::newRow("progress 405") << 405;
-    QTest::newRow("progress 409") << 409;
-    QTest::newRow("restart 411") << 411;
+    QTest::addColumn<bool>("stays");
+    QTest::newRow("progress 405") << 405 << false;
+    QTest::newRow("progress 409") << 409 << false;
+    QTest::newRow("restart 411") << 411 << true;
   }
   void destroyedWithNoticesOpen() {
     QFETCH(int, code);
+    QFETCH(bool, stays);
     Deliver(WM_UPDATE_PROGRESS, code);
     QPointer<QWidget> notice = page_->ProgressNotice();
     if (!notice) notice = page_->RestartNotice();
     QVERIFY(notice);
     delete window_.data();
-    QVERIFY(notice.isNull());
+    QCOMPARE(!notice.isNull(), stays);
+    if (stays) {
+      QVERIFY(notice->isVisible());
+      notice->close();  // deletes itself
+      QTRY_VERIFY(notice.isNull());
+    }
     QVERIFY(!link_->Target(kSlot, SetupPage::kMaintenance));
   }
 

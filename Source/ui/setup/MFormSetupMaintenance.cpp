@@ -71,8 +71,7 @@ MFormSetupMaintenance::MFormSetupMaintenance(QWidget* parent, SetupLink& link, i
 }
 
 MFormSetupMaintenance::~MFormSetupMaintenance() {
-  CloseProgress();
-  CloseRestart();
+  CloseProgress();  // the restart notice outlives the window
   if (asking_ > 0) ReleaseModalBoxes(this);
 }
 
@@ -175,9 +174,13 @@ void MFormSetupMaintenance::OnProgress(int code) {
       Ask(code, step.messageId);
       break;
     case UpdateFlow::Step::Kind::kRestartNotice: {
+      // The camera restarts and the pane signs out, which closes the setup
+      // window: the notice ("reconnect after 30 seconds") belongs to the
+      // window the setup was opened over, so it stays until read. It
+      // deletes itself when closed and tells this page nothing.
       auto* notice = new MInfoBox(kTitleNotice, step.messageId, kIconNotice);
       restart_ = notice;
-      notice->ShowModeless(0, this);
+      notice->ShowModeless(0, window()->parentWidget());
       break;
     }
   }

@@ -15,12 +15,13 @@
 #include <QPointer>
 
 #include "link/KeyValue.h"
+#include "controls/MInfoBox.h"
 #include "setup/MFormBase.h"
 
 class MButton;
 class MEdit;
-class MInfoBox;
-class MInfoBox3;
+
+
 class MStatic;
 class QLabel;
 

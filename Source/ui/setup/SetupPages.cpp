@@ -1,6 +1,8 @@
 #include "setup/SetupPages.h"
 
 #include "link/LinkMessages.h"
+#include "setup/MFormSetupAV.h"
+#include "setup/MFormSetupMaintenance.h"
 #include "setup/MFormSetupReadOnly.h"
 
 MFormBase* CreateNetworkPage(QWidget* parent, SetupLink& link, int slot) {
@@ -13,9 +15,8 @@ MFormBase* CreateUserPage(QWidget* parent, SetupLink& link, int slot) {
                                 QStringLiteral("User Setup"));
 }
 
-MFormBase* CreateVideoPage(QWidget* parent, SetupLink& link, int slot, int) {
-  return new MFormSetupReadOnly(parent, link, slot, SetupPage::kVideoAudio, "VIDEO", WM_SETUP_VIDEO_GET,
-                                QStringLiteral("Video Setup"));
+MFormBase* CreateVideoPage(QWidget* parent, SetupLink& link, int slot, int model) {
+  return new MFormSetupAV(parent, link, slot, model);
 }
 
 MFormBase* CreateMotionPage(QWidget* parent, SetupLink& link, int slot) {
@@ -24,6 +25,5 @@ MFormBase* CreateMotionPage(QWidget* parent, SetupLink& link, int slot) {
 }
 
 MFormBase* CreateMaintenancePage(QWidget* parent, SetupLink& link, int slot) {
-  return new MFormSetupReadOnly(parent, link, slot, SetupPage::kMaintenance, "MAINTENANCE",
-                                WM_SETUP_MAINTENANCE_GET, QStringLiteral("Maintenance"));
+  return new MFormSetupMaintenance(parent, link, slot);
 }
