@@ -18,6 +18,8 @@ class PaneMaintenance {
   explicit PaneMaintenance(PaneContext& pane) : pane_(pane) {}
   void Register(MessageRouter& router);
   bool UpdateInProgress() const { return updateInProgress_.load() != 0; }
+  // The update is over for this pane (a new sign-in, the link lost).
+  void EndUpdate() { updateInProgress_.store(0); }
 
  private:
   void OnUpdateProgress(std::intptr_t code);

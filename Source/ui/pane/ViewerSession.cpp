@@ -413,6 +413,8 @@ void ViewerSession::OnFlipAcknowledged(int horizontal, int vertical) {
 void ViewerSession::OnLoginAccepted(int group, const LoginInfo* info) {
   group_.store(group);
   if (info != nullptr) loginInfo_ = *info;  // valid only during this call
+  // A new connection: an update of the camera seen on an earlier one is over.
+  maintenance_.EndUpdate();
   if (state_.load() != kPaneSignInSent) return;
   SetState(kPaneControlOpen);
   if (link_->OpenVideoStream(slot_) != 1) {
@@ -540,7 +542,14 @@ PaneStatus ViewerSession::Status() const {
 
 // The control or the video channel was closed by the camera.
 void ViewerSession::OnControlClosed() {
-  if (!maintenance_.UpdateInProgress() && reconnecting_.load() == 0 && state_.load() >= kPaneVideoOpen) {
+  // The camera dropped the link during its update (it restarts after a
+  // failed or cancelled one): the update is over for this connection, and
+  // the pane reconnects as after any drop rather than stay on a dead link.
+  if (maintenance_.UpdateInProgress()) {
+    LogMessage("%s:%d (link lost during an update)\r\n", LOGPOS);
+    maintenance_.EndUpdate();
+  }
+  if (reconnecting_.load() == 0 && state_.load() >= kPaneVideoOpen) {
     StartReconnect();
   }
 }

@@ -143,6 +143,7 @@ class ViewerSession : public QObject, public PaneContext {
   PaneAudioVideo& Audio() { return audio_; }
   const PaneAudioVideo& Audio() const { return audio_; }
   PaneCameraControls& Controls() { return controls_; }
+  const PaneMaintenance& Maintenance() const { return maintenance_; }
   PaneRecording& Recording() { return recording_; }
   const PaneRecording& Recording() const { return recording_; }
   PaneSchedule& Schedule() { return schedule_; }
