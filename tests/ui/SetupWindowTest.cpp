@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "FakePaneLink.h"
+#include "StringTable.h"
 #include "FakeSetupLink.h"
 #include "RecordingPresenter.h"
 #include "controls/MButton.h"
@@ -176,6 +177,53 @@ class SetupWindowTest : public QObject {
       QVERIFY(link.Target(0, static_cast<SetupPage>(page)) == nullptr);
       QVERIFY(link.Target(1, static_cast<SetupPage>(page)) != nullptr);
     }
+  }
+
+  // With TESSORA_SETUP_SHOTS=DIR, each tab of the window (with a camera's
+  // values) and the choice box are saved as PNG files in DIR, in the
+  // current language (--lang is not read here: set Language in the test's
+  // settings or run with TESSORA_SETUP_SHOTS_LANG=en).
+  void screenshots() {
+    const QString dir = qEnvironmentVariable("TESSORA_SETUP_SHOTS");
+    if (dir.isEmpty()) QSKIP("TESSORA_SETUP_SHOTS not set");
+    const bool english = qEnvironmentVariable("TESSORA_SETUP_SHOTS_LANG") == QLatin1String("en");
+    SetLanguage(english ? Language::kEnglish : Language::kKorean);
+    const QString suffix = english ? QStringLiteral("-en") : QStringLiteral("-ko");
+    FakeSetupLink link;
+    MPopupSetup window(nullptr, link, 0, 0);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const struct {
+      int tab;
+      SetupPage page;
+      unsigned message;
+      const char* var;
+      const char* name;
+    } tabs[] = {
+        {kIdTabNetwork, SetupPage::kNetwork, WM_SETUP_NETWORK_GET,
+         "IP_TYPE=static;IP_ADDR=192.168.0.20;SUBNET_MASK=255.255.255.0;GATEWAY=192.168.0.1;DNS_TYPE=auto;"
+         "HTTP_CHG=0;HTTP_PORT=80;CTL_CHG=0;CTL_PORT=6001;", "network"},
+        {kIdTabUser, SetupPage::kUser, WM_SETUP_USER_GET, "ALLOW_MAX=10;", "user"},
+        {kIdTabVideo, SetupPage::kVideoAudio, WM_SETUP_VIDEO_GET,
+         "RES=2;VCODEC=1;QUALITY=6;BRIGHT=3;CONTRAST=6;NIGHT_MODE=0;WIDTH=640;HEIGHT=480;DISPLAY_OSD_TIME=1;"
+         "TIMEZONE=21;DISPLAY_OSD_NAME=1;OSD_NAME=Front door;OSD_COLOR=0;", "video"},
+        {kIdTabMotion, SetupPage::kMdalarm, WM_SETUP_MDALARM_GET,
+         "SENSIBILITY=5;MOTION_TYPE=ftp;FTP_SERVER=ftp.example.com;FTP_DIR=cam;FTP_PORT=2121;FTP_ID=cam;FTP_PW=x;",
+         "motion"},
+        {kIdTabMaintenance, SetupPage::kMaintenance, WM_SETUP_MAINTENANCE_GET,
+         "IP=192.168.0.20;MAC=00:11:22:33:44:55;USERS=2;OLD=5.00.12;MODEL=67108864;", "maintenance"},
+    };
+    for (const auto& t : tabs) {
+      window.OnTab(t.tab);
+      link.Reply(0, t.page, t.message, t.var);
+      QCoreApplication::processEvents();
+      QVERIFY(window.grab().save(QDir(dir).filePath(QStringLiteral("setup-%1%2.png").arg(t.name, suffix))));
+    }
+    MSelectSetupBox choice;
+    choice.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&choice));
+    QVERIFY(choice.grab().save(QDir(dir).filePath(QStringLiteral("setup-choice%1.png").arg(suffix))));
+    SetLanguage(Language::kKorean);
   }
 
   // From the setup command: an administrator's live pane gets the choice,

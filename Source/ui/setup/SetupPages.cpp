@@ -2,6 +2,7 @@
 
 #include "link/LinkMessages.h"
 #include "setup/MFormSetupAV.h"
+#include "setup/MFormSetupMD.h"
 #include "setup/MFormSetupMaintenance.h"
 #include "setup/MFormSetupReadOnly.h"
 
@@ -19,10 +20,7 @@ MFormBase* CreateVideoPage(QWidget* parent, SetupLink& link, int slot, int model
   return new MFormSetupAV(parent, link, slot, model);
 }
 
-MFormBase* CreateMotionPage(QWidget* parent, SetupLink& link, int slot) {
-  return new MFormSetupReadOnly(parent, link, slot, SetupPage::kMdalarm, "MDALARM", WM_SETUP_MDALARM_GET,
-                                QStringLiteral("Motion Detect Setup"));
-}
+MFormBase* CreateMotionPage(QWidget* parent, SetupLink& link, int slot) { return new MFormSetupMD(parent, link, slot); }
 
 MFormBase* CreateMaintenancePage(QWidget* parent, SetupLink& link, int slot) {
   return new MFormSetupMaintenance(parent, link, slot);
