@@ -253,7 +253,7 @@ class SetupUserTest : public QObject {
     QCOMPARE(modify.Title(), StringText(20095));
   }
 
-  // Adds: the designed request; the row appears on the camera's
+  // Adds: the request the camera reads; the row appears on the camera's
   // acknowledgement with the group it was added with.
   void addRequests_data() {
     QTest::addColumn<QString>("id");
@@ -371,7 +371,7 @@ class SetupUserTest : public QObject {
   }
 
   // The administrator change: only from the first row, after the question;
-  // the designed request; the row changes on the acknowledgement.
+  // the request the camera reads; the row changes on the acknowledgement.
   void modifyAdministrator() {
     MakeWith("admin=0=4;bobby=2=4;");
     typed_.push_back({QStringLiteral("boss"), QStringLiteral("newpass"), QStringLiteral("newpass")});
