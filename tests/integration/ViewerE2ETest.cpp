@@ -4,7 +4,9 @@
 // stalled camera's pane must show the reconnect banner and come back live;
 // then Enter shows the current pane full screen and Escape brings it back,
 // its menu enlarges it over the four cells, and wide mode drops the side
-// panel.
+// panel. An administrator opens camera 0's setup from the side panel, saves
+// a video setting while the second camera's link drops, and every pane plays
+// on (the second after reconnecting).
 // Xvfb, camsim and the viewer are children of this test, stopped by PID.
 #include <cstdio>
 #include <fstream>
@@ -279,6 +281,86 @@ TEST_F(ViewerE2ETest, FourLivePanesAndAStalledCameraReconnects) {
   // cells from its menu; wide mode from the title bar.
   if (Executable(XDOTOOL_BIN)) ExpectLayoutChanges();
   std::printf("total %.1f s\n", Since(start));
+}
+
+
+// The setup command of an administrator's pane: the choice box, then the
+// camera's setup window; its video tab shows the camera's values; Save
+// writes camera 0's VIDEO section (the SET reaches camsim in the designed
+// order) while its pane keeps playing, and a second pane whose link drops
+// meanwhile plays again.
+TEST_F(ViewerE2ETest, AdministratorSavesCameraVideoSettings) {
+  if (!Executable(XDOTOOL_BIN)) GTEST_SKIP() << "xdotool is not installed";
+  ASSERT_TRUE(StartDisplay()) << ReadText(dir_ / "xvfb.log");
+  ASSERT_TRUE(StartCameras(kPanes)) << ReadText(dir_ / "camsim.log");
+  StartSoundServer();
+  StartViewerWithCameras();
+  Image screen;
+  const auto live = [](const PaneView& v) { return v.black < 0.2; };
+  ASSERT_TRUE(WaitScreen(40, {0, 1, 2, 3}, live, &screen)) << "panes not live; " << seen_;
+  // Every pane plays (the automatic sign-in and its notice are over).
+  ExpectOwnMovingPictures({0, 1, 2, 3}, 40);
+  if (HasFailure()) return;
+  int x0 = 0, y0 = 0;
+  ASSERT_TRUE(Grab(&screen) && FindForm(screen, &x0, &y0));
+  Click(x0 + kCellLeft + kCellW / 2, y0 + kCellTop + kCellH / 2, 1);  // pane 0 current
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+  // Where a window of ours lies on the screen (frameless: its client area).
+  const auto place = [&](const std::string& title, int* x, int* y) {
+    const auto start = Clock::now();
+    while (Since(start) < 10) {
+      const std::string id = FindWindow(title, true);
+      if (!id.empty()) {
+        const std::string g = ToolOutput({XDOTOOL_BIN, "getwindowgeometry", "--shell", id});
+        const std::size_t xs = g.find("X="), ys = g.find("Y=");
+        if (xs != std::string::npos && ys != std::string::npos) {
+          *x = std::atoi(g.c_str() + xs + 2);
+          *y = std::atoi(g.c_str() + ys + 2);
+          return true;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+  };
+  Click(x0 + kSidePanelLeft + 50, y0 + 78, 1);  // the setup button (2300)
+  int bx = 0, by = 0;
+  const bool choice = place("설정 선택", &bx, &by);
+  if (Grab(&screen)) KeepShot("setup-clicked");
+  ASSERT_TRUE(choice) << "no choice box";
+  if (Grab(&screen)) KeepShot("setup-choice");
+  Click(bx + 40 + 36, by + 100 + 12, 1);  // "Camera"
+  int wx = 0, wy = 0;
+  ASSERT_TRUE(place("Camera Setup", &wx, &wy)) << "no camera setup window";
+  const int videoGets = camsim_->CountEvents({"\"dir\":\"in\"", "\"CLS\":\"VIDEO\"", "\"MTD\":\"GET\""}, 0);
+  Click(wx + 156 + 34, wy + 34 + 11, 1);  // the Video tab
+  const auto tabbed = Clock::now();
+  while (Since(tabbed) < 10 &&
+         camsim_->CountEvents({"\"dir\":\"in\"", "\"CLS\":\"VIDEO\"", "\"MTD\":\"GET\""}, 0) == videoGets) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_GT(camsim_->CountEvents({"\"dir\":\"in\"", "\"CLS\":\"VIDEO\"", "\"MTD\":\"GET\""}, 0), videoGets);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  if (Grab(&screen)) KeepShot("setup-video");
+
+  // Camera 1 drops its connections while the window is open.
+  std::string answer;
+  ASSERT_TRUE(camsim_->Admin("drop 1", &answer)) << answer;
+  Click(wx + 56, wy + 251, 1);  // "DuskMode"
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Click(wx + 168 + 36, wy + 541 + 12, 1);  // Save
+  const auto saved = Clock::now();
+  const std::initializer_list<const char*> set = {"\"dir\":\"in\"", "\"CLS\":\"VIDEO\"", "\"MTD\":\"SET\"",
+                                                  "CONTRAST=6;NIGHT_MODE=1;WIDTH=640;HEIGHT=480;DISPLAY_OSD_TIME=0;"};
+  while (Since(saved) < 10 && camsim_->CountEvents(set, 0) == 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(camsim_->CountEvents(set, 0), 1) << "camera 0's VIDEO section was not written";
+  EXPECT_EQ(camsim_->CountEvents({"\"dir\":\"in\"", "\"CLS\":\"VIDEO\"", "\"MTD\":\"SET\""}, 1), 0);
+  EXPECT_TRUE(FindWindow("Camera Setup", true).empty()) << "the window stayed open after Save";
+  if (Grab(&screen)) KeepShot("setup-saved");
+  ExpectOwnMovingPictures({0, 1, 2, 3}, 40);
 }
 
 }  // namespace

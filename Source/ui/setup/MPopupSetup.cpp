@@ -14,7 +14,6 @@
 #include "controls/Skin.h"
 #include "link/LinkMessages.h"
 #include "setup/MFormBase.h"
-#include "setup/MFormSetupReadOnly.h"
 #include "setup/SetupPages.h"
 
 namespace {

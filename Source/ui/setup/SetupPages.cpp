@@ -1,20 +1,16 @@
 #include "setup/SetupPages.h"
 
-#include "link/LinkMessages.h"
 #include "setup/MFormSetupAV.h"
 #include "setup/MFormSetupMD.h"
 #include "setup/MFormSetupMaintenance.h"
-#include "setup/MFormSetupReadOnly.h"
+#include "setup/MFormSetupNetwork.h"
+#include "setup/MFormSetupUser.h"
 
 MFormBase* CreateNetworkPage(QWidget* parent, SetupLink& link, int slot) {
-  return new MFormSetupReadOnly(parent, link, slot, SetupPage::kNetwork, "NETWORK", WM_SETUP_NETWORK_GET,
-                                QStringLiteral("Network Setup"));
+  return new MFormSetupNetwork(parent, link, slot);
 }
 
-MFormBase* CreateUserPage(QWidget* parent, SetupLink& link, int slot) {
-  return new MFormSetupReadOnly(parent, link, slot, SetupPage::kUser, "USER", WM_SETUP_USER_GET,
-                                QStringLiteral("User Setup"));
-}
+MFormBase* CreateUserPage(QWidget* parent, SetupLink& link, int slot) { return new MFormSetupUser(parent, link, slot); }
 
 MFormBase* CreateVideoPage(QWidget* parent, SetupLink& link, int slot, int model) {
   return new MFormSetupAV(parent, link, slot, model);
