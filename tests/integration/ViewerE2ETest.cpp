@@ -333,6 +333,28 @@ TEST_F(ViewerE2ETest, AdministratorSavesCameraVideoSettings) {
   Click(bx + 40 + 36, by + 100 + 12, 1);  // "Camera"
   int wx = 0, wy = 0;
   ASSERT_TRUE(place("Camera Setup", &wx, &wy)) << "no camera setup window";
+  // Each tab asks camera 0 for its sections when chosen (the user tab asks
+  // for the account list once the USER section has come back).
+  const auto waitEvent = [&](std::initializer_list<const char*> needles, int atLeast) {
+    const auto asked = Clock::now();
+    while (Since(asked) < 10 && camsim_->CountEvents(needles, 0) < atLeast) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return camsim_->CountEvents(needles, 0) >= atLeast;
+  };
+  EXPECT_TRUE(waitEvent({"\"dir\":\"in\"", "\"CLS\":\"NETWORK\"", "\"MTD\":\"GET\""}, 1));
+  const struct {
+    int x;
+    const char* section;
+    const char* shot;
+  } tabs[] = {{96, "PASSWD", "setup-user"}, {226, "MDALARM", "setup-motion"}, {346, "MAINTENANCE", "setup-maintenance"}};
+  for (const auto& t : tabs) {
+    Click(wx + t.x + 20, wy + 34 + 11, 1);
+    const std::string cls = std::string("\"CLS\":\"") + t.section + "\"";
+    EXPECT_TRUE(waitEvent({cls.c_str(), "\"MTD\":\"GET\""}, 1)) << t.section << " not asked for";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (Grab(&screen)) KeepShot(t.shot);
+  }
   const int videoGets = camsim_->CountEvents({"\"dir\":\"in\"", "\"CLS\":\"VIDEO\"", "\"MTD\":\"GET\""}, 0);
   Click(wx + 156 + 34, wy + 34 + 11, 1);  // the Video tab
   const auto tabbed = Clock::now();
