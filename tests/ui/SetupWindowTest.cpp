@@ -223,6 +223,11 @@ class SetupWindowTest : public QObject {
     choice.show();
     QVERIFY(QTest::qWaitForWindowExposed(&choice));
     QVERIFY(choice.grab().save(QDir(dir).filePath(QStringLiteral("setup-choice%1.png").arg(suffix))));
+    // The longest of the pages' questions (the box grows to hold it).
+    MQuestionBox question(kTitleWarning, 20065, kIconWarning);
+    question.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&question));
+    QVERIFY(question.grab().save(QDir(dir).filePath(QStringLiteral("setup-question%1.png").arg(suffix))));
     SetLanguage(Language::kKorean);
   }
 

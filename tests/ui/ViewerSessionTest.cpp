@@ -320,25 +320,36 @@ class ViewerSessionTest : public QObject {
     s.LogOut();
   }
 
-  void lostControlIsIgnoredBeforeLiveAndDuringAnUpdate_data() {
+  // Before live a lost control connection starts nothing. During a firmware
+  // update it ends the update for that connection and the pane reconnects
+  // (the camera restarts after a failed or cancelled update) instead of
+  // staying on a dead link.
+  void lostControlBeforeLiveAndDuringAnUpdate_data() {
     QTest::addColumn<bool>("live");
     QTest::newRow("idle pane") << false;
     QTest::newRow("live pane during an update") << true;
   }
-  void lostControlIsIgnoredBeforeLiveAndDuringAnUpdate() {
+  void lostControlBeforeLiveAndDuringAnUpdate() {
     QFETCH(bool, live);
     BufferSurface surface(kKindRGB32);
-    ViewerSession s(0, 0, &surface, nullptr);
+    ViewerSession s(0, 0, &surface, nullptr, nullptr, Step(100));
     if (live) {
       QVERIFY(GoLive(s, 0));
       PostWindowMessage(&s, WM_UPDATE_PROGRESS, 0, 405);
+      QTRY_VERIFY(s.Maintenance().UpdateInProgress());
     }
     const int before = s.State();
     PostWindowMessage(&s, WM_CONTROL_CLOSED, 0, 0);
-    QTest::qWait(300);
-    QCOMPARE(s.State(), before);
-    QVERIFY(!s.Reconnecting());
-    if (live) s.LogOut();
+    if (!live) {
+      QTest::qWait(300);
+      QCOMPARE(s.State(), before);
+      QVERIFY(!s.Reconnecting());
+      return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(s.Reconnecting() || s.State() == kPaneReconnecting, 3000);
+    QVERIFY(!s.Maintenance().UpdateInProgress());
+    QTRY_VERIFY_WITH_TIMEOUT(s.State() >= kPaneLive && !s.Reconnecting(), 20000);
+    s.LogOut();
   }
 
   void aliveIsSentEveryTenTicksWhileConnected() {

@@ -28,7 +28,7 @@ QString StringText(int id) {
 
 MBoxBase::MBoxBase(const QString& title, const QString& message, int iconId, QRect titleRect,
                    QRect messageRect)
-    : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint),
+    : MDialog(nullptr, kTitleBand),
       title_(title.left(255)),
       message_(message.left(2047)),
       iconId_(iconId),
@@ -62,28 +62,7 @@ int MBoxBase::DoModal(QWidget* parent) {
   return exec();
 }
 
-void MBoxBase::showEvent(QShowEvent* e) {
-  PlaceOverParent();
-  QDialog::showEvent(e);
-}
 
-void MBoxBase::PlaceOverParent() {
-  QWidget* parent = parentWidget();
-  QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
-  const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-  QRect over = area;
-  if (parent && parent->isVisible() && !parent->isMinimized()) {
-    over = parent->window()->frameGeometry();
-  }
-  QRect box(QPoint(0, 0), size());
-  box.moveCenter(over.center());
-  // Keep the box inside the work area.
-  if (box.right() > area.right()) box.moveRight(area.right());
-  if (box.bottom() > area.bottom()) box.moveBottom(area.bottom());
-  if (box.left() < area.left()) box.moveLeft(area.left());
-  if (box.top() < area.top()) box.moveTop(area.top());
-  move(box.topLeft());
-}
 
 void MBoxBase::paintEvent(QPaintEvent*) {
   QPainter p(this);
@@ -96,6 +75,24 @@ void MBoxBase::paintEvent(QPaintEvent*) {
   p.setPen(Qt::black);
   p.setClipRect(MessageArea());
   p.drawText(messageRect_, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, message_);
+}
+
+void MBoxBase::GrowToFitMessage() {
+  // Below this size a message is hard to read: the box grows instead.
+  constexpr int kReadablePixelSize = 10;
+  const QRect area = MessageArea();
+  QFont font = skin::BoldFont();
+  if (font.pixelSize() > kReadablePixelSize) font.setPixelSize(kReadablePixelSize);
+  if (fit::WrappedFits(font, message_, area.size())) return;
+  const QRect drawn = QFontMetrics(font).boundingRect(QRect(area.topLeft(), QSize(area.width(), 1 << 20)),
+                                                      Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, message_);
+  const int missing = drawn.height() - area.height();
+  if (missing <= 0) return;
+  for (MButton* b : findChildren<MButton*>(Qt::FindDirectChildrenOnly)) {
+    if (b->geometry().top() > area.top()) b->move(b->x(), b->y() + missing);
+  }
+  messageRect_.setBottom(messageRect_.bottom() + missing);
+  setFixedSize(width(), height() + missing);
 }
 
 QRect MBoxBase::MessageArea() const {
@@ -115,20 +112,7 @@ QFont MBoxBase::MessageFont() const {
   return fit::FittingWrappedFont(skin::BoldFont(), message_, MessageArea().size());
 }
 
-void MBoxBase::mousePressEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton && e->position().y() < kTitleBand) {
-    dragging_ = true;
-    dragOffset_ = e->globalPosition().toPoint() - frameGeometry().topLeft();
-  }
-}
 
-void MBoxBase::mouseMoveEvent(QMouseEvent* e) {
-  if (dragging_ && (e->buttons() & Qt::LeftButton)) {
-    move(e->globalPosition().toPoint() - dragOffset_);
-  } else {
-    dragging_ = false;
-  }
-}
 
 // --- MInfoBox -------------------------------------------------------------
 
@@ -156,6 +140,7 @@ MInfoBox::MInfoBox()
 void MInfoBox::Build() {
   AddButton(kIdInfoClose, width() - 24, 5, kCloseSize, QStringLiteral("×"));
   AddButton(kIdOk, 250, height() - 60, kButtonSize, QString::fromUtf8(UiString(UiText::kOk)));
+  GrowToFitMessage();
 }
 
 void MInfoBox::ShowModeless(int milliseconds, QWidget* parent) {
@@ -180,6 +165,7 @@ MInfoBox3::MInfoBox3(QObject* owner, int boxCode, int messageId, bool noButton)
       owner_(owner),
       boxCode_(boxCode) {
   if (!noButton) AddButton(kIdOk, 250, height() - 60, kButtonSize, QString::fromUtf8(UiString(UiText::kCancel)));
+  GrowToFitMessage();
 }
 
 void MInfoBox3::ShowModeless(QWidget* parent) {
@@ -205,4 +191,5 @@ MQuestionBox::MQuestionBox(int titleId, int messageId, int iconId, const QString
   AddButton(kIdClose, width() - 24, 5, kCloseSize, QStringLiteral("×"));
   AddButton(kIdYes, 150, height() - 60, kButtonSize, QString::fromUtf8(UiString(UiText::kYes)));
   AddButton(kIdNo, 250, height() - 60, kButtonSize, QString::fromUtf8(UiString(UiText::kNo)));
+  GrowToFitMessage();
 }

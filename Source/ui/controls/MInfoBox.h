@@ -4,7 +4,7 @@
 #pragma once
 
 #include <QBasicTimer>
-#include <QDialog>
+#include "controls/MDialog.h"
 #include <QFont>
 #include <QPointer>
 #include <QString>
@@ -25,7 +25,7 @@ inline constexpr int kTitleError = 20084, kTitleWarning = 20085, kTitleNotice = 
 inline constexpr int kIconNotice = 800, kIconQuestion = 801, kIconWarning = 802, kIconError = 803;
 
 // Common look: background, icon at (16, 49), title band (draggable), message.
-class MBoxBase : public QDialog {
+class MBoxBase : public MDialog {
   Q_OBJECT
  public:
   QString title() const { return title_; }
@@ -47,23 +47,21 @@ class MBoxBase : public QDialog {
   MBoxBase(const QString& title, const QString& message, int iconId, QRect titleRect,
            QRect messageRect);
   void paintEvent(QPaintEvent*) override;
-  void mousePressEvent(QMouseEvent*) override;
-  void mouseMoveEvent(QMouseEvent*) override;
-  void showEvent(QShowEvent*) override;
   MButton* AddButton(int id, int x, int y, QSize size, const QString& label);
+  // Called once the buttons are placed: a message that does not fit above
+  // them even at the smallest size makes the box taller (the buttons below
+  // the message move down with its bottom), so no line is ever cut.
+  void GrowToFitMessage();
   virtual void OnButton(int id);
 
   bool modeless_ = false;
 
  private:
-  void PlaceOverParent();
 
   QString title_, message_;
   int iconId_;
   QRect titleRect_, messageRect_;
   QFont titleFont_;  // the bold font at the largest size the title fits
-  QPoint dragOffset_;
-  bool dragging_ = false;
 };
 
 class MInfoBox : public MBoxBase {

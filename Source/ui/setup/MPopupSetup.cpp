@@ -66,7 +66,7 @@ MPopupSetup* OpenSetupWindow(int slot) {
 }
 
 MPopupSetup::MPopupSetup(QWidget* parent, SetupLink& link, int slot, int model)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), link_(link), slot_(slot), tabs_(new MCheckBoxGroup) {
+    : MDialog(parent, kTitleBand), link_(link), slot_(slot), tabs_(new MCheckBoxGroup) {
   setFixedSize(kSetupWindowSize);
   setWindowTitle(QStringLiteral("Camera Setup"));
   setFont(skin::BoldFont());
@@ -181,21 +181,6 @@ void MPopupSetup::CloseForLostLink() {
   done(0);
 }
 
-void MPopupSetup::showEvent(QShowEvent* e) {
-  // Centred over the window it belongs to, inside the work area.
-  QWidget* parent = parentWidget();
-  QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
-  const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-  QRect over = parent && parent->isVisible() ? parent->window()->frameGeometry() : area;
-  QRect box(QPoint(0, 0), size());
-  box.moveCenter(over.center());
-  if (box.right() > area.right()) box.moveRight(area.right());
-  if (box.bottom() > area.bottom()) box.moveBottom(area.bottom());
-  if (box.left() < area.left()) box.moveLeft(area.left());
-  if (box.top() < area.top()) box.moveTop(area.top());
-  move(box.topLeft());
-  QDialog::showEvent(e);
-}
 
 void MPopupSetup::paintEvent(QPaintEvent*) {
   QPainter p(this);
@@ -206,17 +191,4 @@ void MPopupSetup::paintEvent(QPaintEvent*) {
              QStringLiteral("Camera Setup"));
 }
 
-void MPopupSetup::mousePressEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton && e->position().y() < kTitleBand) {
-    dragging_ = true;
-    dragOffset_ = e->globalPosition().toPoint() - frameGeometry().topLeft();
-  }
-}
 
-void MPopupSetup::mouseMoveEvent(QMouseEvent* e) {
-  if (dragging_ && (e->buttons() & Qt::LeftButton)) {
-    move(e->globalPosition().toPoint() - dragOffset_);
-  } else {
-    dragging_ = false;
-  }
-}

@@ -9,7 +9,7 @@
 // while it is open, CloseForLostLink ends it without writing anything.
 #pragma once
 
-#include <QDialog>
+#include "controls/MDialog.h"
 #include <QPointer>
 #include <array>
 
@@ -30,7 +30,7 @@ inline constexpr int kIdTabMotion = 2396;
 inline constexpr int kIdTabMaintenance = 2324;
 inline constexpr QSize kSetupWindowSize{472, 587};
 
-class MPopupSetup : public QDialog {
+class MPopupSetup : public MDialog {
   Q_OBJECT
  public:
   // |model| is the camera's MODEL from its sign-in (the video page's
@@ -64,9 +64,6 @@ class MPopupSetup : public QDialog {
 
  protected:
   void paintEvent(QPaintEvent* e) override;
-  void mousePressEvent(QMouseEvent* e) override;
-  void mouseMoveEvent(QMouseEvent* e) override;
-  void showEvent(QShowEvent* e) override;
   void reject() override;  // Escape: the close path, as Cancel
 
  private:
@@ -83,8 +80,6 @@ class MPopupSetup : public QDialog {
   bool restartPending_ = false;
   bool networkSetSent_ = false;
   bool closing_ = false;
-  QPoint dragOffset_;
-  bool dragging_ = false;
 };
 
 // The setup window open for a pane's slot, if any (UI thread).

@@ -42,7 +42,7 @@ const QColor kBlack(0, 0, 0);
 }  // namespace
 
 MPopupSetupDdns::MPopupSetupDdns(QWidget* parent, SetupLink& link, int slot)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), link_(link), slot_(slot), target_(this) {
+    : MDialog(parent, kTitleBand), link_(link), slot_(slot), target_(this) {
   setFixedSize(kDdnsPopupSize);
   setWindowTitle(QStringLiteral("DDNS Setup"));
   setModal(true);
@@ -219,33 +219,5 @@ void MPopupSetupDdns::paintEvent(QPaintEvent*) {
   for (const QRect& frame : frames_) p.drawRect(frame.adjusted(0, 0, -1, -1));
 }
 
-void MPopupSetupDdns::showEvent(QShowEvent* e) {
-  // Centred over the window it was opened from, inside the work area.
-  QWidget* parent = parentWidget();
-  QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
-  const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-  const QRect over = parent && parent->isVisible() ? parent->window()->frameGeometry() : area;
-  QRect box(QPoint(0, 0), size());
-  box.moveCenter(over.center());
-  if (box.right() > area.right()) box.moveRight(area.right());
-  if (box.bottom() > area.bottom()) box.moveBottom(area.bottom());
-  if (box.left() < area.left()) box.moveLeft(area.left());
-  if (box.top() < area.top()) box.moveTop(area.top());
-  move(box.topLeft());
-  QDialog::showEvent(e);
-}
 
-void MPopupSetupDdns::mousePressEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton && e->position().y() < kTitleBand) {
-    dragging_ = true;
-    dragOffset_ = e->globalPosition().toPoint() - frameGeometry().topLeft();
-  }
-}
 
-void MPopupSetupDdns::mouseMoveEvent(QMouseEvent* e) {
-  if (dragging_ && (e->buttons() & Qt::LeftButton)) {
-    move(e->globalPosition().toPoint() - dragOffset_);
-  } else {
-    dragging_ = false;
-  }
-}

@@ -14,7 +14,7 @@
 // password is never logged or stored. UI thread.
 #pragma once
 
-#include <QDialog>
+#include "controls/MDialog.h"
 #include <QRect>
 #include <vector>
 
@@ -29,7 +29,7 @@ class QLabel;
 
 inline constexpr QSize kDdnsPopupSize{320, 262};
 
-class MPopupSetupDdns : public QDialog {
+class MPopupSetupDdns : public MDialog {
   Q_OBJECT
  public:
   enum : int {
@@ -64,9 +64,6 @@ class MPopupSetupDdns : public QDialog {
  protected:
   bool event(QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
-  void mousePressEvent(QMouseEvent* e) override;
-  void mouseMoveEvent(QMouseEvent* e) override;
-  void showEvent(QShowEvent* e) override;
 
  private:
   void CreateControls();
@@ -88,6 +85,4 @@ class MPopupSetupDdns : public QDialog {
   MEdit* id_ = nullptr;
   MEdit* password_ = nullptr;
   std::vector<QRect> frames_;
-  QPoint dragOffset_;
-  bool dragging_ = false;
 };

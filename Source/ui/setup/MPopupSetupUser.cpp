@@ -40,7 +40,7 @@ UserPopupHook& Hook() {
 }  // namespace
 
 MPopupUserBase::MPopupUserBase(QWidget* parent, const QString& title, int saveId, QPoint saveAt, QPoint cancelAt)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
+    : MDialog(parent, kTitleBand),
       title_(title),
       titleRect_(5, 5, kSize.width() - 5 - 24 - 5, 20),
       titleFont_(fit::FittingFont(skin::BoldFont(), title, titleRect_.width())),
@@ -147,35 +147,10 @@ void MPopupUserBase::paintEvent(QPaintEvent*) {
   for (const QRect& frame : frames_) p.drawRect(frame.adjusted(0, 0, -1, -1));
 }
 
-void MPopupUserBase::mousePressEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton && e->position().y() < kTitleBand) {
-    dragging_ = true;
-    dragOffset_ = e->globalPosition().toPoint() - frameGeometry().topLeft();
-  }
-}
 
-void MPopupUserBase::mouseMoveEvent(QMouseEvent* e) {
-  if (dragging_ && (e->buttons() & Qt::LeftButton)) {
-    move(e->globalPosition().toPoint() - dragOffset_);
-  } else {
-    dragging_ = false;
-  }
-}
 
 void MPopupUserBase::showEvent(QShowEvent* e) {
-  // Centred over the parent's window, kept inside the work area.
-  QWidget* parent = parentWidget();
-  QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
-  const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-  const QRect over = parent != nullptr && parent->isVisible() ? parent->window()->frameGeometry() : area;
-  QRect box(QPoint(0, 0), size());
-  box.moveCenter(over.center());
-  if (box.right() > area.right()) box.moveRight(area.right());
-  if (box.bottom() > area.bottom()) box.moveBottom(area.bottom());
-  if (box.left() < area.left()) box.moveLeft(area.left());
-  if (box.top() < area.top()) box.moveTop(area.top());
-  move(box.topLeft());
-  QDialog::showEvent(e);
+  MDialog::showEvent(e);
   id_->setFocus(Qt::OtherFocusReason);
 }
 

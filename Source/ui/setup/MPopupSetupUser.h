@@ -11,7 +11,7 @@
 // destroyed. UI thread.
 #pragma once
 
-#include <QDialog>
+#include "controls/MDialog.h"
 #include <QPoint>
 #include <QRect>
 #include <functional>
@@ -22,7 +22,7 @@
 class MButton;
 class MEdit;
 
-class MPopupUserBase : public QDialog {
+class MPopupUserBase : public MDialog {
   Q_OBJECT
  public:
   enum : int {
@@ -61,8 +61,6 @@ class MPopupUserBase : public QDialog {
   void SelectGroup(int id);
 
   void paintEvent(QPaintEvent*) override;
-  void mousePressEvent(QMouseEvent*) override;
-  void mouseMoveEvent(QMouseEvent*) override;
   void showEvent(QShowEvent*) override;
   void reject() override;
 
@@ -84,8 +82,6 @@ class MPopupUserBase : public QDialog {
   std::vector<std::pair<int, int>> choiceGroups_;  // control id, group number
   std::vector<PaintedLabel> labels_;
   std::vector<QRect> frames_;
-  QPoint dragOffset_;
-  bool dragging_ = false;
 };
 
 // Adds a user (group 2, chosen at start) or power user (group 1). Ends with
