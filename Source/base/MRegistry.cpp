@@ -134,3 +134,49 @@ int WriteSettingString(const SettingsKey& key, const char* subkey, const char* v
   auto status = Store([&](QSettings& s) { s.setValue(ValuePath(key, subkey, value), text); });
   return status == QSettings::NoError ? 1 : 0;
 }
+
+void SettingsBatch::WriteDword(const SettingsKey& key, const char* subkey, const char* value, int number) {
+  if (key.name.isEmpty()) {
+    bad_ = true;
+    return;
+  }
+  changes_.push_back({ValuePath(key, subkey, value), number});
+}
+
+void SettingsBatch::WriteString(const SettingsKey& key, const char* subkey, const char* value, const QString& text) {
+  if (key.name.isEmpty()) {
+    bad_ = true;
+    return;
+  }
+  changes_.push_back({ValuePath(key, subkey, value), text});
+}
+
+void SettingsBatch::RemoveSubkey(const SettingsKey& key, const char* subkey) {
+  if (key.name.isEmpty()) {
+    bad_ = true;
+    return;
+  }
+  changes_.push_back({key.name + '/' + QString::fromUtf8(subkey), QVariant()});
+}
+
+int SettingsBatch::Commit() {
+  if (bad_) {
+    LogMessage("%s:%d\r\n", LOGPOS);
+    changes_.clear();
+    bad_ = false;
+    return 0;
+  }
+  if (changes_.empty()) return 1;
+  const auto status = Store([&](QSettings& s) {
+    for (const Change& c : changes_) {
+      if (c.value.isValid()) {
+        s.setValue(c.path, c.value);
+      } else {
+        s.remove(c.path);
+      }
+    }
+  });
+  changes_.clear();
+  if (status != QSettings::NoError) LogMessage("%s:%d (%d)\r\n", LOGPOS, static_cast<int>(status));
+  return status == QSettings::NoError ? 1 : 0;
+}

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
+#include <vector>
 
 #include "base/SettingsIndex.h"
 
@@ -43,6 +45,36 @@ int ReadSettingString(const SettingsKey& key, const char* subkey, const char* va
 int WriteSettingDword(const SettingsKey& key, const char* subkey, const char* value, int number);
 int WriteSettingString(const SettingsKey& key, const char* subkey, const char* value,
                        const QString& text);
+
+// Several writes made at once, in one rewrite of the file: a page of the
+// viewer's setup saves all its values together (one write per value took
+// seconds for a full camera list). Values are kept until Commit, which writes
+// them in the order given and returns 1 on success, else 0 (nothing is
+// half-written: the store replaces the file whole). Removals are written the
+// same way. Not shared between threads.
+class SettingsBatch {
+ public:
+  void WriteDword(const SettingsKey& key, const char* subkey, const char* value, int number);
+  void WriteString(const SettingsKey& key, const char* subkey, const char* value, const QString& text);
+  void WriteDword(const SettingsKey& key, const settings::DwordSetting& s, int number) {
+    WriteDword(key, s.subkey, s.value, number);
+  }
+  void WriteString(const SettingsKey& key, const settings::TextSetting& s, const QString& text) {
+    WriteString(key, s.subkey, s.value, text);
+  }
+  // Removes a whole subkey (with its values) of |key|.
+  void RemoveSubkey(const SettingsKey& key, const char* subkey);
+  bool Empty() const { return changes_.empty(); }
+  int Commit();
+
+ private:
+  struct Change {
+    QString path;
+    QVariant value;  // invalid: remove the path
+  };
+  std::vector<Change> changes_;
+  bool bad_ = false;  // a write to a key that is not open
+};
 
 // Conveniences over the settings index. A stored number outside the index's
 // range for it reads as the default and is logged.

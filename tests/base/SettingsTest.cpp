@@ -236,3 +236,39 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
+
+// A batch writes all its values in one rewrite of the file (the file's
+// inode changes once: the store replaces it whole), reads back through the
+// ordinary readers and another process, removes whole subkeys, and a batch
+// holding a write to a key that is not open writes nothing at all.
+TEST_F(SettingsTest, BatchWritesEverythingInOneRewrite) {
+  SettingsKey list;
+  ASSERT_EQ(OpenSettingsKey("Camera List", &list), 1);
+  ASSERT_EQ(WriteSettingString(list, "List07", "Name", "old"), 1);
+  struct stat before {};
+  ASSERT_EQ(::stat(ConfigFile().c_str(), &before), 0);
+  SettingsBatch batch;
+  for (int i = 0; i < 100; ++i) {
+    char subkey[8];
+    std::snprintf(subkey, sizeof subkey, "List%02d", i);
+    batch.WriteString(list, subkey, "Name", QStringLiteral("cam %1").arg(i));
+  }
+  batch.RemoveSubkey(list, "List07");
+  batch.WriteDword(global_, settings::kLogEnable, 1);
+  ASSERT_EQ(batch.Commit(), 1);
+  EXPECT_TRUE(batch.Empty());
+  struct stat after {};
+  ASSERT_EQ(::stat(ConfigFile().c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  QString text;
+  EXPECT_EQ(ReadSettingString(list, "List42", "Name", "None", 260, &text), 1);
+  EXPECT_EQ(text, QStringLiteral("cam 42"));
+  EXPECT_EQ(ReadSettingString(list, "List07", "Name", "None", 260, &text), 0);  // removed after its write
+  EXPECT_EQ(Peer("read Global Log Enable"), "1\n");
+
+  SettingsBatch broken;
+  broken.WriteDword(global_, settings::kLogEnable, 0);
+  broken.WriteDword(SettingsKey{}, "X", "Y", 1);
+  EXPECT_EQ(broken.Commit(), 0);
+  EXPECT_EQ(ReadSettingDword(global_, settings::kLogEnable), 1);
+}
