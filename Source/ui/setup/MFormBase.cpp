@@ -12,7 +12,7 @@
 #include "setup/SetupChecks.h"
 
 MFormBase::MFormBase(QWidget* parent, SetupLink& link, int slot, SetupPage page)
-    : QWidget(parent), link_(link), slot_(slot), page_(page), target_(this) {
+    : QWidget(parent), link_(link), slot_(slot), page_(page), target_(this), look_(this) {
   setGeometry(QRect(kSetupPagePlace, kSetupPageSize));
   setFocusPolicy(Qt::ClickFocus);
   link_.Register(slot_, page_, &target_);
@@ -41,26 +41,6 @@ bool MFormBase::SendSet(const char* section, const SetupPairs& pairs) {
   return SendRequest(section, "SET", pairs.text().c_str());
 }
 
-void MFormBase::AddHeading(const QString& text, QPoint at) {
-  painted_.push_back({Painted::Kind::Heading, text, QRect(at, QSize(400, 16))});
-  update();
-}
-
-void MFormBase::AddLabel(const QString& text, QPoint at) {
-  painted_.push_back({Painted::Kind::Label, text, QRect(at, QSize(200, 16))});
-  update();
-}
-
-void MFormBase::AddFrame(const QRect& rect) {
-  painted_.push_back({Painted::Kind::Frame, QString(), rect});
-  update();
-}
-
-void MFormBase::ClearPainted() {
-  painted_.clear();
-  update();
-}
-
 bool MFormBase::event(QEvent* e) {
   if (auto* m = dynamic_cast<WindowMessageEvent*>(e)) {
     if (m->message() == WM_SETUP_REFUSED && !router_.Handles(WM_SETUP_REFUSED)) {
@@ -81,27 +61,7 @@ bool MFormBase::event(QEvent* e) {
 
 void MFormBase::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), setup_look::kBackground);
-  p.setPen(setup_look::kFrame);
-  p.drawRect(rect().adjusted(0, 0, -1, -1));
-  for (const Painted& item : painted_) {
-    switch (item.kind) {
-      case Painted::Kind::Frame:
-        p.setPen(setup_look::kFrame);
-        p.drawRect(item.rect.adjusted(0, 0, -1, -1));
-        break;
-      case Painted::Kind::Heading:
-        p.setPen(setup_look::kHeading);
-        p.setFont(skin::BoldFont());
-        p.drawText(item.rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, item.text);
-        break;
-      case Painted::Kind::Label:
-        p.setPen(setup_look::kLabel);
-        p.setFont(skin::PlainFont());
-        p.drawText(item.rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, item.text);
-        break;
-    }
-  }
+  look_.Paint(p, rect());
 }
 
 void MFormBase::mousePressEvent(QMouseEvent* e) {

@@ -21,12 +21,13 @@
 
 #include "MessageRouter.h"
 #include "WindowMessage.h"
+#include "setup/PageLook.h"
 #include "setup/SetupLink.h"
 
 class SetupPairs;
 
-inline constexpr QSize kSetupPageSize{440, 472};
-inline constexpr QPoint kSetupPagePlace{16, 58};
+inline constexpr QSize kSetupPageSize = kPageSize;
+inline constexpr QPoint kSetupPagePlace = kPagePlace;
 
 class MFormBase : public QWidget {
   Q_OBJECT
@@ -56,33 +57,20 @@ class MFormBase : public QWidget {
   // long for one message (nothing sent).
   bool SendSet(const char* section, const SetupPairs& pairs);
   // Painted texts and frames (in page coordinates).
-  void AddHeading(const QString& text, QPoint at);
-  void AddLabel(const QString& text, QPoint at);
-  void AddFrame(const QRect& rect);
-  void ClearPainted();
+  void AddHeading(const QString& text, QPoint at) { look_.AddHeading(text, at); }
+  void AddLabel(const QString& text, QPoint at) { look_.AddLabel(text, at); }
+  void AddFrame(const QRect& rect) { look_.AddFrame(rect); }
+  void ClearPainted() { look_.Clear(); }
 
   bool event(QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
 
  private:
-  struct Painted {
-    enum class Kind { Heading, Label, Frame } kind;
-    QString text;
-    QRect rect;
-  };
   SetupLink& link_;
   int slot_;
   SetupPage page_;
   MessageRouter router_;
   QtWindowTarget target_;
-  std::vector<Painted> painted_;
+  PageLook look_;
 };
-
-// The colours of the pages' look.
-namespace setup_look {
-inline const QColor kFrame(0x56, 0x8C, 0x00);
-inline const QColor kHeading(0x00, 0x73, 0x00);
-inline const QColor kLabel(0x31, 0x31, 0x31);
-inline const QColor kBackground(244, 244, 240);
-}  // namespace setup_look
