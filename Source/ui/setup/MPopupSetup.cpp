@@ -18,12 +18,6 @@
 
 namespace {
 
-constexpr int kTitleBand = 25;  // the strip that drags the window
-constexpr QSize kButtonSize{72, 24};
-constexpr QSize kCloseSize{19, 19};
-constexpr int kTabY = 34;
-constexpr int kTabHeight = 22;
-
 // The open setup window of each slot (UI thread).
 std::map<int, QPointer<MPopupSetup>>& OpenWindows() {
   static std::map<int, QPointer<MPopupSetup>> windows;
@@ -42,22 +36,6 @@ constexpr TabPlace kTabs[] = {
     {kIdTabMaintenance, 346, 110, "Maintenance"},
 };
 
-QPixmap TabFace(int width, const QString& label, bool on) {
-  QPixmap pm(width, kTabHeight);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  const QRectF r(0.5, 0.5, width - 1, kTabHeight + 4);  // the bottom corners lie below the face
-  p.setPen(setup_look::kFrame);
-  p.setBrush(on ? setup_look::kFrame : QColor(226, 234, 214));
-  p.drawRoundedRect(r, 4, 4);
-  p.setPen(on ? Qt::white : setup_look::kLabel);
-  const QFont font = skin::ButtonFont(QSize(width - 6, kTabHeight), label);
-  p.setFont(font);
-  p.drawText(QRect(0, 0, width, kTabHeight), Qt::AlignCenter, label);
-  return pm;
-}
-
 }  // namespace
 
 MPopupSetup* OpenSetupWindow(int slot) {
@@ -66,19 +44,16 @@ MPopupSetup* OpenSetupWindow(int slot) {
 }
 
 MPopupSetup::MPopupSetup(QWidget* parent, SetupLink& link, int slot, int model)
-    : MDialog(parent, kTitleBand), link_(link), slot_(slot), tabs_(new MCheckBoxGroup) {
+    : MDialog(parent, setup_frame::kTitleBand), link_(link), slot_(slot), tabs_(new MCheckBoxGroup) {
   setFixedSize(kSetupWindowSize);
   setWindowTitle(QStringLiteral("Camera Setup"));
   setFont(skin::BoldFont());
   OpenWindows()[slot_] = this;
 
-  auto* close = MButton::Labelled(this, kIdSetupClose, width() - 25, 5, kCloseSize, QStringLiteral("×"));
-  auto* save = MButton::Labelled(this, kIdSetupSave, 168, 541, kButtonSize, QStringLiteral("Save"));
-  auto* cancel =
-      MButton::Labelled(this, kIdSetupCancel, 245, 541, kButtonSize, QString::fromUtf8(UiString(UiText::kCancel)));
-  connect(close, &MButton::commanded, this, [this] { OnCancel(); });
-  connect(save, &MButton::commanded, this, [this] { OnSave(); });
-  connect(cancel, &MButton::commanded, this, [this] { OnCancel(); });
+  const setup_frame::Buttons buttons = setup_frame::CreateButtons(this);
+  connect(buttons.close, &MButton::commanded, this, [this] { OnCancel(); });
+  connect(buttons.save, &MButton::commanded, this, [this] { OnSave(); });
+  connect(buttons.cancel, &MButton::commanded, this, [this] { OnCancel(); });
   CreateTabs();
   CreatePages(model);
   // The network page first.
@@ -96,10 +71,7 @@ MPopupSetup::~MPopupSetup() {
 
 void MPopupSetup::CreateTabs() {
   for (const TabPlace& t : kTabs) {
-    const QString label = QString::fromLatin1(t.label);
-    auto* tab = new MCheckBox(this, t.id, t.x, kTabY, TabFace(t.width, label, false), TabFace(t.width, label, true));
-    tab->setObjectName(QString::number(t.id));
-    tab->setAccessibleName(label);
+    MCheckBox* tab = setup_frame::CreateTab(this, t.id, t.x, t.width, QString::fromLatin1(t.label));
     tabs_->Add(tab);
     connect(tab, &MCheckBox::commanded, this, [this](int id) { OnTab(id); });
   }
@@ -184,11 +156,7 @@ void MPopupSetup::CloseForLostLink() {
 
 void MPopupSetup::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.drawPixmap(0, 0, skin::BoxBackground(size()));
-  p.setPen(Qt::white);
-  p.setFont(skin::BoldFont());
-  p.drawText(QRect(QPoint(5, 5), QPoint(99, 19)), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
-             QStringLiteral("Camera Setup"));
+  setup_frame::PaintWindow(p, size(), QStringLiteral("Camera Setup"));
 }
 
 

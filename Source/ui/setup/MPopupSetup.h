@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <array>
 
+#include "setup/SetupFrame.h"
 #include "setup/SetupLink.h"
 
 class MButton;
@@ -20,15 +21,15 @@ class MCheckBox;
 class MCheckBoxGroup;
 class MFormBase;
 
-inline constexpr int kIdSetupSave = 2316;
-inline constexpr int kIdSetupCancel = 2317;
-inline constexpr int kIdSetupClose = 2100;
+inline constexpr int kIdSetupSave = setup_frame::kIdSave;
+inline constexpr int kIdSetupCancel = setup_frame::kIdCancel;
+inline constexpr int kIdSetupClose = setup_frame::kIdClose;
 inline constexpr int kIdTabNetwork = 2319;
 inline constexpr int kIdTabUser = 2320;
 inline constexpr int kIdTabVideo = 2323;
 inline constexpr int kIdTabMotion = 2396;
 inline constexpr int kIdTabMaintenance = 2324;
-inline constexpr QSize kSetupWindowSize{472, 587};
+inline constexpr QSize kSetupWindowSize = setup_frame::kWindowSize;
 
 class MPopupSetup : public MDialog {
   Q_OBJECT
