@@ -80,6 +80,10 @@ enum class UiText {
   kSetupRefused,           // "%1": the section the camera refused to change
   kQueueFileNotSaved,      // the viewer-side queue file could not be written
   kUpdateServerNotSaved,   // the update server address could not be stored
+  // The viewer setup window's General page.
+  kPrefsPathTooLong,       // "%1": the field whose path the settings cannot hold
+  kPrefsDirNotWritable,    // "%1": the field whose folder cannot be written to
+  kPrefsKeepAspectHint,    // the hint of the "Keep picture proportions" box
   kCount
 };
 

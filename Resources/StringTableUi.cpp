@@ -67,6 +67,12 @@ constexpr UiEntry kUiTexts[] = {
     {UiText::kQueueFileNotSaved, "큐 설정 파일을 저장하지 못했습니다.", "The queue settings file could not be saved."},
     {UiText::kUpdateServerNotSaved, "업데이트 서버 주소를 저장하지 못했습니다.",
      "The update server address could not be saved."},
+    {UiText::kPrefsPathTooLong, "%1: 경로가 너무 깁니다. 259자까지 저장할 수 있습니다. 더 짧은 경로를 고르세요.",
+     "%1: the path is too long. At most 259 characters can be stored. Choose a shorter one."},
+    {UiText::kPrefsDirNotWritable, "%1: 이 폴더에 쓸 수 없습니다. 다른 폴더를 고르세요.",
+     "%1: this folder cannot be written to. Choose another one."},
+    {UiText::kPrefsKeepAspectHint, "영상의 가로세로 비율을 유지합니다. 남는 곳은 화면의 바탕색으로 채웁니다.",
+     "Pictures keep their proportions; the rest of the pane shows its background."},
 };
 
 static_assert(sizeof kUiTexts / sizeof kUiTexts[0] == static_cast<int>(UiText::kCount), "a text for every key");
