@@ -9,14 +9,7 @@
 #include "form/FormStartUp.h"
 #include "form/SidePanel.h"
 #include "pane/MViewer.h"
-
-namespace {
-
-QByteArray ListEntry(int index) {
-  return QByteArray(settings::kListPrefix) + QByteArray::number(index).rightJustified(2, '0');
-}
-
-}  // namespace
+#include "prefs/CameraListFields.h"
 
 std::vector<LanCamera> SearchLan() {
   CAMManager& search = LanSearch();
@@ -43,22 +36,17 @@ void CameraCombos::Register(MessageRouter& router) {
 }
 
 void CameraCombos::LoadCameraList() {
-  SettingsKey list;
-  OpenSettingsKey(QString::fromUtf8(settings::kCameraListKey), &list);
-  cameraListEnabled_ = ReadSettingDword(list, settings::kListConfEnable) != 0;
+  const CameraListStore list;
+  cameraListEnabled_ = list.Enabled();
   SidePanel* panel = form_.Panel();
   panel->SetCameraListEnabled(cameraListEnabled_);
   form_.RefreshStatus();
   if (!cameraListEnabled_) return;
   MComboBox* combo = panel->CameraListCombo();
   combo->RemoveAll();
-  const int count = ReadSettingDword(list, settings::kListConfCount);
-  for (int i = 0; i < count; ++i) {
-    QString name;
-    ReadSettingString(list, ListEntry(i).constData(), settings::kListName,
-                      QString::fromUtf8(settings::kListNameDefault), 260, &name);
-    combo->AddString(name);
-  }
+  const int count = list.Count();
+  const QString missingName = QString::fromUtf8(settings::kListNameDefault);
+  for (int i = 0; i < count; ++i) combo->AddString(list.Entry(i, missingName).name);
   combo->SetCurSel(-1);
 }
 
@@ -67,22 +55,14 @@ void CameraCombos::OnCameraListChosen(int index) {
   if (pane == nullptr || index < 0) return;
   ViewerSession& session = pane->Session();
   if (session.State() >= kPaneControlOpen) pane->LogOut();
-  SettingsKey list;
-  OpenSettingsKey(QString::fromUtf8(settings::kCameraListKey), &list);
-  const QByteArray entry = ListEntry(index);
-  auto text = [&](const char* value, const char* fallback, int capacity) {
-    QString out;
-    ReadSettingString(list, entry.constData(), value, QString::fromUtf8(fallback), capacity, &out);
-    return out;
-  };
-  const std::string password = UnscrambleText(text(settings::kListPw, "", 260).toStdString()).substr(0, 32);
+  const CameraEntry entry = CameraListStore().Entry(index, QString::fromUtf8(settings::kListNameDefault));
   SignInFields f = session.Fields();
-  f.alias = text(settings::kListName, settings::kListNameDefault, 32).left(31);
-  f.url = text(settings::kListUrl, "", 260).left(259);
-  f.port = text(settings::kListPort, "", 8).left(7);
-  f.id = text(settings::kListId, "", 32).left(31);
-  f.password = QString::fromLocal8Bit(password.c_str()).left(31);
-  f.useMjpeg = text(settings::kListMjpeg, settings::kListMjpegDefault, 8) == QLatin1String("Yes");
+  f.alias = CutWholeCharacters(entry.name, 31);
+  f.url = entry.url;
+  f.port = entry.port;
+  f.id = entry.id;
+  f.password = CameraListStore::DecodePassword(entry.password);
+  f.useMjpeg = entry.UsesMjpeg();
   session.SetFields(f);
   pane->SignIn();
 }
