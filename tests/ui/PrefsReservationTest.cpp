@@ -330,7 +330,8 @@ class PrefsReservationTest : public QObject {
     QFETCH(QString, newDuration);
     QFETCH(int, newPeriod);
     QFETCH(int, message);
-    const ReservationFields fields = FieldsWith({Draft(QStringLiteral("Stored one"), rowPeriod, rowStart, rowDuration)});
+    const ReservationFields fields =
+        FieldsWith({Draft(QStringLiteral("Stored one"), rowPeriod, rowStart, rowDuration)});
     ReservationDraft d = Draft(QStringLiteral("New one"), newPeriod, newStart, newDuration);
     const DraftCheck check = fields.Check(d, -1);
     QCOMPARE(check.messageId, message);
@@ -373,7 +374,8 @@ class PrefsReservationTest : public QObject {
     QTest::newRow("4 characters") << "abcd" << 20161 << QString();
     QTest::newRow("5 characters") << "abcde" << 0 << "abcde";
     QTest::newRow("4 Hangul characters") << QString::fromUtf8("가나다라") << 20161 << QString();
-    QTest::newRow("5 Hangul characters") << QString::fromUtf8("가나다라마") << 0 << QString::fromUtf8("가나다라마");
+    const QString five = QString::fromUtf8("가나다라마");
+    QTest::newRow("5 Hangul characters") << five << 0 << five;
     QTest::newRow("31 characters") << QString(31, 'n') << 0 << QString(31, 'n');
     QTest::newRow("32 typed, 31 kept") << QString(32, 'n') << 0 << QString(31, 'n');
   }
@@ -389,6 +391,18 @@ class PrefsReservationTest : public QObject {
     QCOMPARE(popup.result(), message == 0 ? int(Popup::kSave) : 0);
     QCOMPARE(popup.NameEdit()->text(), left);
     if (message == 0) QCOMPARE(popup.Draft().name, left);
+  }
+
+  // A start that is no date is refused without a box (the popup stays).
+  void impossibleStartIsRefusedSilently() {
+    ReservationFields fields;
+    ReservationDraft d =
+        Draft(QStringLiteral("Some name"), 0, QStringLiteral("2023-02-28 10:00"), QStringLiteral("0:00"));
+    d.start.day = 30;
+    const DraftCheck check = fields.Check(d, -1);
+    QCOMPARE(check.messageId, 0);
+    QVERIFY(!check.accepted);
+    QCOMPARE(d.durationMinutes, 30);  // the duration was settled first
   }
 
   // A fourth Add shows its box without a popup; Modify and Delete need a

@@ -44,7 +44,15 @@ class MFormSetupReservation : public PrefsPage {
     kDelete = 2344,
   };
   // The list's columns; the last two are hidden.
-  enum Column : int { kNameColumn, kPeriodColumn, kStartColumn, kDurationColumn, kUsedColumn, kIdColumn, kStartCountColumn };
+  enum Column : int {
+    kNameColumn,
+    kPeriodColumn,
+    kStartColumn,
+    kDurationColumn,
+    kUsedColumn,
+    kIdColumn,
+    kStartCountColumn,
+  };
 
   MFormSetupReservation(QWidget* parent, const PrefsContext& context);
 

@@ -100,7 +100,8 @@ MPopupReservation::MPopupReservation(QWidget* parent, const ReservationFields& f
   AddCaption(QStringLiteral("Min"), kDurationMinutesLeft, kFieldRight, kDurationLabelY);
   AddLabel(QStringLiteral("Used : "), kUsedY);
 
-  name_ = new MEdit(this, kName, QRect(kFieldLeft, kNameY, kFieldRight - kFieldLeft, kEditHeight), Qt::white, Qt::black);
+  const QRect nameRect(kFieldLeft, kNameY, kFieldRight - kFieldLeft, kEditHeight);
+  name_ = new MEdit(this, kName, nameRect, Qt::white, Qt::black);
   name_->setObjectName(QString::number(kName));
   name_->setMaxLength(ReservationFields::kNameMax);
   name_->setFrame(false);

@@ -71,7 +71,9 @@ QString ReservationFields::StartText(std::int64_t start) {
   return QString::asprintf("%4d.%2d.%2d. %2d:%02d %s", t.year, t.month, t.day, t.hour, t.minute, weekday);
 }
 
-QString ReservationFields::DurationText(int hours, int minutes) { return QString::asprintf("%2d:%02d", hours, minutes); }
+QString ReservationFields::DurationText(int hours, int minutes) {
+  return QString::asprintf("%2d:%02d", hours, minutes);
+}
 
 void ReservationFields::ParseDuration(const QString& text, int* hours, int* minutes) {
   static const QRegularExpression separators(QStringLiteral("[:.]"));
@@ -86,7 +88,9 @@ void ReservationFields::ParseDuration(const QString& text, int* hours, int* minu
   *minutes = static_cast<int>(m);
 }
 
-std::int64_t ReservationFields::StartCount(const ReservationRow& row) { return ParseDecimal(row.startTime.toStdString()); }
+std::int64_t ReservationFields::StartCount(const ReservationRow& row) {
+  return ParseDecimal(row.startTime.toStdString());
+}
 
 bool ReservationFields::Conflicts(std::int64_t start, std::int64_t length, std::int64_t rowStart,
                                   std::int64_t rowLength) {
