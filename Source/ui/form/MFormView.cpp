@@ -26,6 +26,7 @@
 #include "form/CameraControlCommands.h"
 #include "form/PaneCommands.h"
 #include "form/RecordingCommands.h"
+#include "prefs/ViewerSetupOpener.h"
 #include "controls/Skin.h"
 #include "WindowMessage.h"
 #include "base/CAMManager.h"
@@ -89,6 +90,8 @@ bool MFormView::Create(const FormOptions& options) {
   tick_.start(kTickMs, this);
   combos_->SetLanSearch(options.lanSearch);
   CreateControls();
+  // The setup command opens the viewer's own setup over this form.
+  InstallViewerSetupOpener(this);
   RegisterLayoutMessages();
   StartAutoSignIn(options.autoSignInStep);
   StartDiskSpaceManager();
