@@ -255,12 +255,11 @@ std::unique_ptr<ChildProcess> ViewerFixture::LaunchViewer(const std::vector<std:
   // OpenGL), and with it Qt loads Mesa's software driver and unloads it at
   // exit, leaving a block the address sanitizer's leak check reports from a
   // library no longer loaded.
-  return StartChild(argv,
-                    std::vector<std::string>{"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "QT_XCB_GL_INTEGRATION=none",
-                                             "XDG_CONFIG_HOME=" + config.string(), "XDG_DATA_HOME=" + data.string(),
-                                             "XDG_RUNTIME_DIR=" + (dir_ / "runtime").string(),
-                                             "HOME=" + dir_.string()},
-                    dir_ / log);
+  std::vector<std::string> env{"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "QT_XCB_GL_INTEGRATION=none",
+                               "XDG_CONFIG_HOME=" + config.string(), "XDG_DATA_HOME=" + data.string(),
+                               "XDG_RUNTIME_DIR=" + (dir_ / "runtime").string(), "HOME=" + dir_.string()};
+  env.insert(env.end(), viewerEnv_.begin(), viewerEnv_.end());
+  return StartChild(argv, env, dir_ / log);
 }
 
 void ViewerFixture::Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }

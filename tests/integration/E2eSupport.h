@@ -167,6 +167,7 @@ class ViewerFixture : public ::testing::Test {
   fs::path dir_;
   std::string display_;
   std::string seen_;  // the last grab's pane figures, for failure messages
+  std::vector<std::string> viewerEnv_;  // more environment for the viewers started (TZ=...)
   std::unique_ptr<testsupport::ChildProcess> xvfb_, pulse_, wm_, viewer_;
   std::unique_ptr<testsupport::Camsim> camsim_;
 };
