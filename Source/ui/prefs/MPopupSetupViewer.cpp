@@ -62,13 +62,7 @@ PrefsPage* MPopupSetupViewer::Page(int tabId) const {
 }
 
 QWidget* MPopupSetupViewer::Control(int id) const {
-  for (const auto& box : tabs_->Boxes()) {
-    if (box && box->id() == id) return box;
-  }
-  for (MButton* b : findChildren<MButton*>(Qt::FindDirectChildrenOnly)) {
-    if (b->id() == id) return b;
-  }
-  return nullptr;
+  return setup_frame::FindControl(this, *tabs_, id);
 }
 
 void MPopupSetupViewer::OnTab(int tabId) {

@@ -55,4 +55,14 @@ void PaintWindow(QPainter& p, const QSize& size, const QString& title) {
   p.drawText(QRect(QPoint(5, 5), QPoint(99, 19)), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, title);
 }
 
+QWidget* FindControl(const QWidget* window, const MCheckBoxGroup& tabs, int id) {
+  for (const auto& box : tabs.Boxes()) {
+    if (box && box->id() == id) return box;
+  }
+  for (MButton* b : window->findChildren<MButton*>(Qt::FindDirectChildrenOnly)) {
+    if (b->id() == id) return b;
+  }
+  return nullptr;
+}
+
 }  // namespace setup_frame

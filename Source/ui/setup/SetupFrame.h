@@ -8,6 +8,7 @@
 
 class MButton;
 class MCheckBox;
+class MCheckBoxGroup;
 class QPainter;
 class QWidget;
 
@@ -34,6 +35,10 @@ Buttons CreateButtons(QWidget* window);
 // A tab of |width| at (|x|, 34): a check box whose two faces show |label|,
 // named by its id.
 MCheckBox* CreateTab(QWidget* window, int id, int x, int width, const QString& label);
+
+// The tab of |tabs| or the window's own button (close, Save, Cancel) with
+// |id|; null for none.
+QWidget* FindControl(const QWidget* window, const MCheckBoxGroup& tabs, int id);
 
 // The window's background and its title in white at (5, 5).
 void PaintWindow(QPainter& p, const QSize& size, const QString& title);
