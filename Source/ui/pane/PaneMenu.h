@@ -66,6 +66,10 @@ inline constexpr int kMenuZoomIn = 33020;
 inline constexpr int kMenuZoomOut = 33021;
 inline constexpr int kMenuFocusIn = 33022;
 inline constexpr int kMenuFocusOut = 33023;
+// Items of our own, after the designed ones: the recordings browser and the
+// health overlay of every pane (both forwarded to the main form).
+inline constexpr int kMenuRecordings = 33040;
+inline constexpr int kMenuHealthOverlay = 33041;
 
 // What a chosen item does, in order.
 struct PaneMenuAction {
