@@ -1,5 +1,6 @@
 #include "video/MFrameQueue.h"
 
+#include <chrono>
 #include <cstring>
 #include <new>
 
@@ -34,6 +35,18 @@ int MFrameQueue::SubmitFrame(FrameSlot* slot) {
   // and asks for a key frame, as after any lost frame.
   if (!hold.held()) return 1;
   slot->ready = 1;
+  // What came in, before any rule drops it: a plain load and store (only
+  // this thread writes them, under lock_).
+  Bump(received_);
+  const std::int32_t size = slot->PayloadSize();
+  if (size > 0) {
+    bytesReceived_.store(bytesReceived_.load(std::memory_order_relaxed) + static_cast<std::uint64_t>(size),
+                         std::memory_order_relaxed);
+  }
+  lastFrameNanos_.store(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count(),
+                        std::memory_order_relaxed);
 
   // The spare slot only ever carries a frame that found the queue full.
   if (slot == &spare_) {

@@ -66,6 +66,13 @@ class MFrameQueue final : public FrameSink {
   // times a live stream fell back to waiting for a key frame (a broken
   // sequence or the reader's request), not counting ResetQueue.
   std::uint64_t KeyFrameWaits() const { return keyFrameWaits_.load(std::memory_order_relaxed); }
+  // Every frame the reader handed in, kept or dropped, and their payload
+  // bytes (the receiver's figures; the reader's thread writes them).
+  std::uint64_t FramesReceived() const { return received_.load(std::memory_order_relaxed); }
+  std::uint64_t BytesReceived() const { return bytesReceived_.load(std::memory_order_relaxed); }
+  // The steady clock (nanoseconds since its epoch) when the last frame was
+  // handed in; 0 before the first.
+  std::int64_t LastFrameNanos() const { return lastFrameNanos_.load(std::memory_order_relaxed); }
 
  private:
   static void Free(FrameSlot* slot) {
@@ -101,4 +108,7 @@ class MFrameQueue final : public FrameSink {
   std::atomic<std::uint64_t> overflows_{0};
   std::atomic<std::uint64_t> discarded_{0};
   std::atomic<std::uint64_t> keyFrameWaits_{0};
+  std::atomic<std::uint64_t> received_{0};
+  std::atomic<std::uint64_t> bytesReceived_{0};
+  std::atomic<std::int64_t> lastFrameNanos_{0};
 };
