@@ -20,6 +20,7 @@ extern "C" {
 
 #include "VideoTestUtil.h"
 #include "base/RecordingIndex.h"
+#include "base/avxxx.h"
 #include "video/Convert.h"
 #include "video/RecordingPlayer.h"
 
@@ -209,6 +210,58 @@ TEST(RecordingPlayerTest, FileCutShortPlaysItsWholeFramesAndWhatIsWrittenLater) 
     ASSERT_TRUE(player.Render(kKindRGB24, kW, kH, &picture));
     EXPECT_GE(FramePsnr(reference, kFrames - 1, picture), 35.0);
   }
+}
+
+// A file the recorder is still writing (its header not final, gaps filled
+// with empty chunks) plays as far as it is written and on as it grows; the
+// player takes no lock the recorder or the index would see.
+TEST(RecordingPlayerTest, PlaysAlongWithTheRecorder) {
+  vt::TempDir dir;
+  const std::string file = dir.File("live.avi");
+  avxxx recorder;
+  ASSERT_EQ(recorder.Open(kH, kW, file.c_str(), avxxx::kCodecMjpeg, avxxx::BitRateForQuality(6)), 1);
+  int written = 0;
+  const auto write = [&](int count) {
+    for (int i = 0; i < count; ++i, ++written) {
+      const vt::Bytes jpeg = vt::EncodeJpeg(vt::Pattern(kW, kH, 2, 2, written), 2, 2, 90, false);
+      ASSERT_EQ(recorder.WriteVideo(static_cast<int>(jpeg.size()), jpeg.data(), 1, 40), 1);
+    }
+  };
+  write(40);  // past the recorder's first push to the disk
+  RecordingPlayer player;
+  ASSERT_EQ(player.Open(file), PlayerResult::kPicture);
+  EXPECT_EQ(player.Duration(), -1);
+  int pictures = 1;
+  std::int64_t last = player.Position();
+  const auto playOn = [&] {
+    while (player.Step() == PlayerResult::kPicture) {
+      // The file stores the first picture at 0 and the next at its 80 ms
+      // (the recorder's clock starts one step in); 40 ms steps after that.
+      EXPECT_EQ(player.Position() - last, pictures == 1 ? 80000 : 40000) << pictures;
+      last = player.Position();
+      ++pictures;
+    }
+    EXPECT_EQ(player.Error(), PlayerError::kNone);
+  };
+  playOn();
+  EXPECT_GE(pictures, 20);
+  EXPECT_LE(pictures, written);
+  EXPECT_TRUE(FileIsBeingWritten(file));
+  write(60);
+  playOn();
+  EXPECT_GT(pictures, 60);
+  recorder.Close();
+  EXPECT_FALSE(FileIsBeingWritten(file));
+  playOn();
+  EXPECT_EQ(pictures, written);
+  EXPECT_FALSE(FileIsBeingWritten(file));  // the player holds the file open without a lock
+
+  vt::Bytes reference;
+  ASSERT_TRUE(vt::ReferenceDecode(file, "bgr24", &reference));
+  ASSERT_GE(reference.size(), kFrameBytes);
+  PlayerPicture picture;
+  ASSERT_TRUE(player.Render(kKindRGB24, kW, kH, &picture));
+  EXPECT_GE(FramePsnr(reference, static_cast<int>(reference.size() / kFrameBytes) - 1, picture), 35.0);
 }
 
 // At the end of one file the index names the pane's next one, which plays
