@@ -22,6 +22,7 @@
 #include "InstanceRegistry.h"
 #include "StringTable.h"
 #include "form/MFormView.h"
+#include "browser/RecordingsBrowser.h"
 #include "controls/MComboBox.h"
 #include "controls/MInfoBox.h"
 #include "pane/MViewer.h"
@@ -173,6 +174,8 @@ void MainWindow::CreateTrayIcon() {
   QAction* show = menu->addAction(QString::fromUtf8(UiString(UiText::kTrayShow)));
   show->setData(kTrayShow);
   connect(show, &QAction::triggered, this, &MainWindow::RestoreFromTray);
+  QAction* recordings = menu->addAction(QString::fromUtf8(UiString(UiText::kRecordingsMenu)));
+  connect(recordings, &QAction::triggered, this, [this] { OpenRecordingsBrowser(*form_, this); });
   tray_->setContextMenu(menu);
   connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
     if (r == QSystemTrayIcon::DoubleClick) RestoreFromTray();
@@ -295,6 +298,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
     // Full screen and wide mode are left first; only then does the program
     // ask before it ends.
     if (!form_->LeaveFullScreenOrWideMode()) AskToClose();
+    return true;
+  }
+  if (key == Qt::Key_R && static_cast<QKeyEvent*>(e)->modifiers() == Qt::ControlModifier) {
+    OpenRecordingsBrowser(*form_, this);
     return true;
   }
   return false;  // the focused control gets every other key

@@ -84,6 +84,30 @@ enum class UiText {
   kPrefsPathTooLong,       // "%1": the field whose path the settings cannot hold
   kPrefsDirNotWritable,    // "%1": the field whose folder cannot be written to
   kPrefsKeepAspectHint,    // the hint of the "Keep picture proportions" box
+  // The recordings browser: its window, tree, controls and messages ("%1"
+  // a path, "%2" the reason), and its tray menu item.
+  kRecordingsTitle,
+  kRecordingsMenu,
+  kRecordingsPane,             // "%1" the pane's number
+  kRecordingsColumnStart,
+  kRecordingsColumnLength,
+  kRecordingsColumnKind,
+  kRecordingsAlarm,
+  kRecordingsBeingWritten,
+  kRecordingsPlay,
+  kRecordingsPause,
+  kRecordingsStep,
+  kRecordingsSpeed,
+  kRecordingsNextFile,
+  kRecordingsSnapshot,
+  kRecordingsRefresh,
+  kRecordingsSnapshotSaved,    // "%1" the file
+  kRecordingsSnapshotFailed,   // "%1" the file or folder
+  kRecordingsCannotPlay,       // "%1" the file, "%2" the reason
+  kRecordingsMissing,
+  kRecordingsVanished,
+  kRecordingsDamaged,
+  kRecordingsNone,             // "%1" the record folder
   kCount
 };
 

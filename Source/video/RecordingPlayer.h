@@ -97,6 +97,11 @@ class RecordingPlayer {
   // no picture or the conversion refuses the sizes.
   bool Render(int kind, int width, int height, PlayerPicture* out);
 
+  // The current picture as decoded (YV12, W x H: Y, then Cr at W*H, then
+  // Cb at W*H*5/4) and its sample range; null before any picture.
+  const std::uint8_t* Picture() const { return havePicture_ ? picture_.data() : nullptr; }
+  PictureRange Range() const { return range_; }
+
   // The current picture's presentation time from the file's start; -1
   // before any.
   std::int64_t Position() const { return havePicture_ ? position_ : -1; }

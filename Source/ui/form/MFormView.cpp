@@ -26,6 +26,7 @@
 #include "form/CameraControlCommands.h"
 #include "form/PaneCommands.h"
 #include "form/RecordingCommands.h"
+#include "browser/RecordingsBrowser.h"
 #include "prefs/ViewerSetupOpener.h"
 #include "controls/Skin.h"
 #include "WindowMessage.h"
@@ -135,6 +136,7 @@ void MFormView::CreateControls() {
   recordingCommands_->Register(router_);
   combos_->Register(router_);
   help_->Register(router_);
+  RegisterRecordingsBrowser(router_, *this, window());
   connect(panel_, &SidePanel::command, this, [this](int id) { router_.DispatchCommand(id); });
   // A preset button held long enough: the message carries the button's id.
   connect(panel_, &SidePanel::message, this, [this](unsigned message, int id) {
