@@ -106,9 +106,8 @@ bool RecordingPlayer::OpenInput(bool first) {
     format_ = nullptr;
     return false;
   }
-  rc = avformat_find_stream_info(format_, nullptr);
-  if (rc < 0) LogMessage("%s:%d (%d) (%s)\r\n", LOGPOS, rc, path_.c_str());
   if (!first) {
+    // The streams are known from the first open: the header is enough.
     if (lastReadPts_ >= 0 &&
         av_seek_frame(format_, videoIndex_, lastReadPts_, AVSEEK_FLAG_BACKWARD) < 0) {
       // No index to seek with (a file still being written): read from the
@@ -123,6 +122,8 @@ bool RecordingPlayer::OpenInput(bool first) {
     }
     return true;
   }
+  rc = avformat_find_stream_info(format_, nullptr);
+  if (rc < 0) LogMessage("%s:%d (%d) (%s)\r\n", LOGPOS, rc, path_.c_str());
   videoIndex_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (videoIndex_ < 0) {
     error_ = PlayerError::kNoVideo;
