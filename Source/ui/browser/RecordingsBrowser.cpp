@@ -346,8 +346,14 @@ void RecordingsBrowser::OnEnd() {
     return;
   }
   if (continueWithNext_) {
-    Rescan();
-    if (const RecordingFile* next = index_.Next(path)) {
+    // Files made since the scan are newer than every file it listed: the
+    // folder is read again only when the scan knows of no next file.
+    const RecordingFile* next = index_.Next(path);
+    if (next == nullptr) {
+      Rescan();
+      next = index_.Next(path);
+    }
+    if (next != nullptr) {
       const std::string nextPath = next->path;
       if (OpenFile(nextPath)) {
         Play();
