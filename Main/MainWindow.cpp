@@ -300,6 +300,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
     if (!form_->LeaveFullScreenOrWideMode()) AskToClose();
     return true;
   }
+  if (key == Qt::Key_F2) {
+    // The health overlay of every pane.
+    form_->Health().Toggle();
+    return true;
+  }
   if (key == Qt::Key_R && static_cast<QKeyEvent*>(e)->modifiers() == Qt::ControlModifier) {
     OpenRecordingsBrowser(*form_, this);
     return true;

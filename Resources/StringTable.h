@@ -84,6 +84,21 @@ enum class UiText {
   kPrefsPathTooLong,       // "%1": the field whose path the settings cannot hold
   kPrefsDirNotWritable,    // "%1": the field whose folder cannot be written to
   kPrefsKeepAspectHint,    // the hint of the "Keep picture proportions" box
+  // The health overlay of the panes: its menu items, its key, its lines
+  // ("%1" and "%2" the figures), and the recordings browser's menu item.
+  kMenuHealthOverlay,
+  kMenuRecordings,
+  kKeyF2,
+  kKeyF2What,
+  kHealthRates,            // "%1" frames per second received, "%2" shown
+  kHealthBitRate,          // "%1" kbit/s
+  kHealthQueue,            // "%1" frames waiting
+  kHealthDropped,          // "%1" dropped, "%2" skipped
+  kHealthLastFrame,        // "%1" seconds since the last frame
+  kHealthNoFrame,          // no frame since the sign-in
+  kHealthReconnects,       // "%1" reconnections since the sign-in
+  kHealthStalled,          // no frame for more than 3 s
+  kHealthLine,             // the whole overlay on one line (the title strip's)
   // The recordings browser: its window, tree, controls and messages ("%1"
   // a path, "%2" the reason), and its tray menu item.
   kRecordingsTitle,

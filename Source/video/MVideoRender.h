@@ -58,6 +58,7 @@ class MVideoRender {
   int State() const { return state_.load(); }
   // The queue the link fills (built on the first Start).
   MFrameQueue* Queue() { return queue_.get(); }
+  const MFrameQueue* Queue() const { return queue_.get(); }
   const VideoFormat& Format() const { return format_; }
   bool OwnsTimer() const { return ownsTimer_.load(); }
 

@@ -344,8 +344,9 @@ class CameraControlsTest : public QObject {
     QTest::addColumn<QList<int>>("ids");  // in order, 0 for a separator, -1 for the camera submenu
     QTest::addColumn<QList<int>>("disabled");
     QTest::addColumn<QList<int>>("checked");
-    const QList<int> admin = {33005, 33006, 0, 33014, 33017, 33009, 0, -1, 0, 33004, 33008, 0, 33003};
-    const QList<int> user = {33005, 33006, 0, 33014, 33017, 33009, 0, 33011, 0, 33004, 33008, 0, 33003};
+    // The designed items, then our own: the health overlay and the recordings.
+    const QList<int> admin = {33005, 33006, 0, 33014, 33017, 33009, 0, -1, 0, 33004, 33008, 0, 33003, 0, 33041, 33040};
+    const QList<int> user = {33005, 33006, 0, 33014, 33017, 33009, 0, 33011, 0, 33004, 33008, 0, 33003, 0, 33041, 33040};
     auto in = [](int state, int group, int model, int codec) {
       PaneMenuInputs i;
       i.state = state;

@@ -55,7 +55,8 @@ MFormView::MFormView(QWidget* parent, const FormOptions& options)
       cameraCommands_(std::make_unique<CameraControlCommands>(*this)),
       recordingCommands_(std::make_unique<RecordingCommands>(*this, this)),
       combos_(std::make_unique<CameraCombos>(*this)),
-      help_(std::make_unique<HelpCommands>(*this, this)) {
+      help_(std::make_unique<HelpCommands>(*this, this)),
+      health_(std::make_unique<HealthOverlayControl>(*this)) {
   setAutoFillBackground(false);
   setFont(skin::PlainFont());
   if (!options.workArea.isEmpty()) workArea_ = QRect(QPoint(0, 0), options.workArea);
@@ -136,6 +137,7 @@ void MFormView::CreateControls() {
   recordingCommands_->Register(router_);
   combos_->Register(router_);
   help_->Register(router_);
+  health_->Register(router_);
   RegisterRecordingsBrowser(router_, *this, window());
   connect(panel_, &SidePanel::command, this, [this](int id) { router_.DispatchCommand(id); });
   // A preset button held long enough: the message carries the button's id.

@@ -19,6 +19,7 @@
 #include "form/FormGeometry.h"
 #include "form/FormLayout.h"
 #include "form/FormStartUp.h"
+#include "form/HealthOverlayControl.h"
 #include "form/StatusStrip.h"
 
 #include "pane/ViewerSession.h"
@@ -102,6 +103,8 @@ class MFormView : public QWidget, public FormContext {
   bool LeaveFullScreenOrWideMode();
   // The work area the main window covers in wide mode.
   QRect WorkArea() const;
+  // The panes' health overlay (F2, the pane menu's item).
+  HealthOverlayControl& Health() { return *health_; }
 
  signals:
   // The notice of the automatic sign-in opened (true) or closed (false).
@@ -163,6 +166,7 @@ class MFormView : public QWidget, public FormContext {
   std::unique_ptr<RecordingCommands> recordingCommands_;
   std::unique_ptr<CameraCombos> combos_;
   std::unique_ptr<HelpCommands> help_;
+  std::unique_ptr<HealthOverlayControl> health_;
   QBasicTimer tick_;  // timer 2002
   AutoSignInThread autoSignIn_;
   // Repairs the recordings a killed run left unfinished, in the background.

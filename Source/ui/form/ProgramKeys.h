@@ -14,4 +14,5 @@ inline constexpr ProgramKey kProgramKeys[] = {
     {UiText::kKeyEnter, UiText::kKeyEnterWhat},
     {UiText::kKeyEscape, UiText::kKeyEscapeWhat},
     {UiText::kKeyWheel, UiText::kKeyWheelWhat},
+    {UiText::kKeyF2, UiText::kKeyF2What},
 };

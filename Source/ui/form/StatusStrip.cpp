@@ -1,5 +1,7 @@
 #include "form/StatusStrip.h"
 
+#include <algorithm>
+
 #include <QFontMetrics>
 #include <QLabel>
 
@@ -79,7 +81,7 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, const QColor& colour, Qt
 
 }  // namespace
 
-StatusStrip::StatusStrip(QWidget* form, int paneCount) {
+StatusStrip::StatusStrip(QWidget* form, int paneCount) : form_(form), health_(static_cast<std::size_t>(paneCount)) {
   for (int i = 0; i < paneCount; ++i) {
     titles_.push_back(MakeLabel(form, {}, strip::kTitleText, Qt::AlignLeft | Qt::AlignVCenter));
     titles_.back()->setFont(skin::BoldFont());
@@ -126,4 +128,35 @@ void StatusStrip::SetCurrent(const QRect& cell, int titleWidth, const PaneStatus
   resolution_->setGeometry(cell.right() + 1 - 2 * kFormatWidth, cell.bottom() + 1, kFormatWidth, kTitleHeight);
   codec_->setVisible(format);
   resolution_->setVisible(format);
+}
+
+QLabel* StatusStrip::HealthLabel(int index) const {
+  if (index < 0 || index >= static_cast<int>(health_.size())) return nullptr;
+  return health_[static_cast<std::size_t>(index)];
+}
+
+void StatusStrip::SetHealth(int index, const QRect& cell, int titleWidth, const QString& text, bool stalled) {
+  if (index < 0 || index >= static_cast<int>(health_.size())) return;
+  QLabel*& label = health_[static_cast<std::size_t>(index)];
+  if (text.isEmpty()) {
+    if (label != nullptr) label->hide();
+    return;
+  }
+  const QColor colour = stalled ? QColor(255, 70, 70) : strip::kTitleText;
+  if (label == nullptr) {
+    label = new QLabel(form_);
+    label->setObjectName(QStringLiteral("health"));
+    QFont f = skin::PlainFont();
+    f.setPixelSize(10);
+    label->setFont(f);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  }
+  label->setStyleSheet(Style(colour, strip::kBackground));
+  const int width = std::max(1, cell.width() - titleWidth);
+  label->setGeometry(cell.left() + titleWidth, cell.top() - kTitleHeight, width, kTitleHeight);
+  label->setText(QFontMetrics(label->font()).elidedText(text, Qt::ElideLeft, width - 2));
+  label->setToolTip(text);
+  label->show();
+  // The current pane's status labels stay readable over it.
+  for (QLabel* l : status_) l->raise();
 }

@@ -52,6 +52,11 @@ class StatusStrip {
   void SetTitle(int index, const QRect& cell, int titleWidth, const PaneStatus& s, bool current, bool covered = false);
   // The status and format labels of the current pane at |cell|.
   void SetCurrent(const QRect& cell, int titleWidth, const PaneStatus& s);
+  // The health overlay's line of a pane whose picture nothing can be drawn
+  // over: on its title line right of the title, under the current pane's
+  // status labels, red when |stalled|; an empty |text| hides it.
+  void SetHealth(int index, const QRect& cell, int titleWidth, const QString& text, bool stalled);
+  QLabel* HealthLabel(int index) const;
 
   QLabel* Title(int index) const { return titles_[static_cast<std::size_t>(index)]; }
   // The whole title text (the label may show it shortened).
@@ -61,6 +66,8 @@ class StatusStrip {
   QLabel* ResolutionLabel() const { return resolution_; }
 
  private:
+  QWidget* form_;
+  std::vector<QLabel*> health_;  // made at the first use
   std::vector<QLabel*> titles_;
   std::vector<QString> texts_;
   std::array<QLabel*, kStatusCount> status_{};

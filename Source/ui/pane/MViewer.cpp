@@ -99,6 +99,7 @@ MViewer::MViewer(QWidget* parent, QObject* form, int slot, int settingsIndex, co
   connect(session_.get(), &ViewerSession::fieldsChanged, this, &MViewer::ShowFields);
   connect(session_.get(), &ViewerSession::alarmLabelsChanged, this, &MViewer::ShowAlarmLabels);
   view_->hide();
+  health_ = new HealthOverlay(view_);
   BuildPanel();
   for (QLabel** label : {&motionLabel_, &sensorLabel_}) {
     *label = new QLabel(this);
@@ -423,7 +424,30 @@ PaneMenuModel MViewer::MenuModel() const {
   in.enlarged = enlarged_;
   in.fullScreen = fullScreen_;
   in.alwaysOnTop = AlwaysOnTop();
+  in.healthOverlay = healthOn_;
   return BuildPaneMenu(in);
+}
+
+void MViewer::SetHealthOverlay(bool on) {
+  healthOn_ = on;
+  if (on) return;
+  health_->hide();
+  healthRates_.Reset();
+}
+
+QString MViewer::ShowHealth(const PaneHealth& health) {
+  if (!healthOn_) return {};
+  healthRates_.Add(health);
+  const HealthFigures figures = healthRates_.Figures();
+  const bool picture = session_->State() >= kPaneVideoOpen;
+  if (!picture || view_->ShowsYuv()) {
+    health_->hide();
+    return picture ? HealthLine(health, figures) : QString();
+  }
+  health_->SetLines(HealthLines(health, figures), figures.stalled);
+  health_->raise();
+  health_->show();
+  return {};
 }
 
 namespace {

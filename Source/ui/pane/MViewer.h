@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "pane/HealthOverlay.h"
 #include "pane/MouseSteering.h"
 #include "pane/PaneMenu.h"
 #include "pane/ViewerSession.h"
@@ -66,6 +67,16 @@ class MViewer : public QWidget, public ViewerHost {
   QLabel* SensorLabel() const { return sensorLabel_; }
   // The panel's controls by id (tests).
   QWidget* Control(int id) const;
+  // The health overlay (the form switches it for every pane). Off, it is
+  // hidden and its figures forgotten.
+  void SetHealthOverlay(bool on);
+  bool HealthOverlayOn() const { return healthOn_; }
+  // The pane's health snapshot for the overlay (the form's timer, about
+  // twice a second): drawn over the picture, or, where nothing can be drawn
+  // over it (the YUV video widget), returned as one line for the strip.
+  // Empty when the overlay shows it or the pane has no picture.
+  QString ShowHealth(const PaneHealth& health);
+  HealthOverlay* Overlay() const { return health_; }
 
   // ViewerHost.
   using ViewerHost::OpenViewerBox;
@@ -130,4 +141,7 @@ class MViewer : public QWidget, public ViewerHost {
   QLabel* motionLabel_ = nullptr;
   QLabel* sensorLabel_ = nullptr;
   QPointer<MInfoBox> currentBox_;
+  HealthOverlay* health_ = nullptr;  // a child of the picture
+  HealthRates healthRates_;
+  bool healthOn_ = false;
 };

@@ -71,6 +71,10 @@ PaneMenuModel BuildPaneMenu(const PaneMenuInputs& in) {
   m.items.push_back(Item(kMenuHelp, UiString(UiText::kMenuHelp)));
   m.items.push_back(Separator());
   m.items.push_back(Item(kMenuLogOut, UiString(UiText::kMenuLogOut)));
+  // Our own items after the designed ones.
+  m.items.push_back(Separator());
+  m.items.push_back(Item(kMenuHealthOverlay, UiString(UiText::kMenuHealthOverlay), true, in.healthOverlay));
+  m.items.push_back(Item(kMenuRecordings, UiString(UiText::kMenuRecordings)));
   return m;
 }
 
@@ -102,6 +106,8 @@ std::vector<PaneMenuAction> PaneMenuActions(int id, bool fullScreen) {
     case kMenuZoomOut: return {{A::Forward, 2311}};
     case kMenuFocusIn: return {{A::Forward, 2312}};
     case kMenuFocusOut: return {{A::Forward, 2313}};
+    case kMenuHealthOverlay: return {{A::Forward, kMenuHealthOverlay}};
+    case kMenuRecordings: return leavingFullScreen(kMenuRecordings);
     default: return {};
   }
 }

@@ -26,6 +26,7 @@ struct PaneMenuInputs {
   bool enlarged = false;
   bool fullScreen = false;
   bool alwaysOnTop = false;
+  bool healthOverlay = false;  // the panes' health overlay is shown
 };
 
 struct PaneMenuItem {

@@ -1,10 +1,13 @@
 // One snapshot of a pane as the main form shows it: its connection, picture,
 // sound and recording switches and the names in its sign-in panel. The pane
 // builds it (ViewerSession::Status) on the UI thread; the title strip, the
-// status labels and the side panel all read the same snapshot.
+// status labels and the side panel all read the same snapshot, and so does
+// the health overlay (the picture path's counters in |health|).
 #pragma once
 
 #include <QString>
+
+#include "video/HealthRates.h"
 
 struct PaneStatus {
   int state = 0;
@@ -24,4 +27,6 @@ struct PaneStatus {
   bool flashOn = false;
   QString alias;    // the alias edit
   QString address;  // the address edit
+  // The picture path since the user's last sign-in (ViewerSession::Health).
+  PaneHealth health;
 };

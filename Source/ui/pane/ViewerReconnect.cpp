@@ -43,6 +43,7 @@ void ViewerSession::StartReconnect() {
   // camera answers or the user logs out.
   if (reconnecting_.load() != 0) return;
   const std::uint64_t epoch = epoch_.load();
+  reconnects_.fetch_add(1);
   SetState(kPaneReconnecting);
   EndConnection(ConnectionEnd::kReconnect);
   StopRender();

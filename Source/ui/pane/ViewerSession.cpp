@@ -229,6 +229,8 @@ int ViewerSession::SignIn(const SignInFields& fields) {
     std::lock_guard<std::mutex> hold(stateMutex_);
     epoch = epoch_.fetch_add(1) + 1;  // a new session: older steps give up
   }
+  signIns_.fetch_add(1);  // the health counters start again
+  reconnects_.store(0);
   return SignInFor(fields, epoch);
 }
 
@@ -454,6 +456,7 @@ bool ViewerSession::ParseFormat(const char* var, VideoFormat* out) const {
 
 int ViewerSession::StartRenderAndPlay(const VideoFormat& format) {
   format_ = format;
+  TakeHealthBaseline();
   if (render_.Start(&format_, &target_) != 1) {
     Box(20030, kBoxError, false);
     return 0;
@@ -497,6 +500,7 @@ void ViewerSession::OnLiveStart() {
   host_->ShowSignInPanel(false);
   host_->RepaintPane();
   RestartStallCount();
+  MarkLiveForHealth();
   if (loginInfo_.model == kModelPanTilt) render_.SetMirror(loginInfo_.horizontalFlip);
   if ((format_.codec == kCodecMpeg4 || format_.codec == kCodecH264) && link_->RequestKeyFrame(slot_) != 1) {
     LogMessage("%s:%d\r\n", LOGPOS);
@@ -537,6 +541,7 @@ PaneStatus ViewerSession::Status() const {
   st.flashOn = controls_.FlashOn();
   st.alias = fields_.alias;
   st.address = fields_.url;
+  st.health = Health();
   return st;
 }
 

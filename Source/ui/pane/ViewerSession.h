@@ -131,6 +131,11 @@ class ViewerSession : public QObject, public PaneContext {
 
   // The pane as the main form shows it (UI thread).
   PaneStatus Status() const;
+  // The picture path's counters since the user's last sign-in, read from
+  // the frame queue (the link's reader writes them), the render (its thread
+  // writes them) and the session's reconnections, in one place
+  // (ViewerHealth.cpp; UI thread). Status() carries it.
+  PaneHealth Health() const;
 
   bool Reconnecting() const { return reconnecting_.load() != 0; }
   // The session number, changed by LogOut and by every new sign-in.
@@ -212,6 +217,10 @@ class ViewerSession : public QObject, public PaneContext {
   bool ParseFormat(const char* var, VideoFormat* out) const;
   int StartRenderAndPlay(const VideoFormat& format);
   void StallWatchdog();
+  // A new sign-in's counters start from the totals now (UI thread, before
+  // its render starts).
+  void TakeHealthBaseline();
+  void MarkLiveForHealth();
   // The watchdog counts again from the frames the queue holds now.
   void RestartStallCount();
   void ReconnectThread(std::uint64_t epoch);
@@ -273,6 +282,22 @@ class ViewerSession : public QObject, public PaneContext {
   QString banner_;  // guarded by bannerMutex_
 
   std::thread reconnectThread_;  // started and joined on the UI thread
+
+  // Health counters (ViewerHealth.cpp).
+  std::atomic<std::uint64_t> signIns_{0};  // SignIn adds one (any thread)
+  std::atomic<unsigned> reconnects_{0};    // StartReconnect adds (UI thread), SignIn clears
+  // UI thread only: the totals at the sign-in's first render start.
+  struct HealthBase {
+    std::uint64_t received = 0;
+    std::uint64_t shown = 0;
+    std::uint64_t bytes = 0;
+    std::uint64_t dropped = 0;
+    std::uint64_t skipped = 0;
+    std::int64_t atNanos = 0;
+  };
+  HealthBase healthBase_;
+  std::uint64_t healthBaseSignIn_ = 0;  // the sign-in healthBase_ belongs to
+  std::int64_t liveSinceNanos_ = 0;     // the last live start
   const std::chrono::milliseconds reconnectStep_;
 
   MVideoRender render_;
