@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,25 @@ FakePaneLink& Fake() {
 
 constexpr int kW = 320;
 constexpr int kH = 240;
+constexpr int kSoundBytesPerPicture = 320;  // 40 ms at 8000 bytes a second
 
-// |frames| pictures 40 ms apart; picture i has luma |shade| + 4 i.
+// An output that counts what it is asked to do and the bytes it is given.
+struct CountingOutput : AudioOutput {
+  int Open() override { ++opens; return 1; }
+  void Close() override {}
+  int Play() override { ++plays; return 1; }
+  void Stop() override { ++stops; }
+  void Rewind() override { ++rewinds; }
+  int Restore() override { return 1; }
+  int Write(const std::uint8_t*, int n) override {
+    bytes += n;
+    return n;
+  }
+  int opens = 0, plays = 0, stops = 0, rewinds = 0, bytes = 0;
+};
+
+// |frames| pictures 40 ms apart, each with its 40 ms of mu-law sound;
+// picture i has luma |shade| + 4 i.
 bool Record(const std::string& path, int frames, int shade) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   avxxx recorder;
@@ -41,11 +59,13 @@ bool Record(const std::string& path, int frames, int shade) {
   std::vector<std::uint8_t> y(static_cast<std::size_t>(kW) * kH);
   std::vector<std::uint8_t> chroma(static_cast<std::size_t>(kW) * kH / 2, 128);
   std::vector<std::uint8_t> jpeg(static_cast<std::size_t>(kW) * kH * 2);
+  const std::vector<std::uint8_t> sound(kSoundBytesPerPicture, 0x85);
   for (int i = 0; i < frames; ++i) {
     std::fill(y.begin(), y.end(), static_cast<std::uint8_t>(shade + 4 * i));
     const int n = EncodeJpegSnapshot(jpeg.data(), static_cast<int>(jpeg.size()), kW, kH, y.data(), chroma.data(),
                                      chroma.data(), kW, PictureRange::kFull);
     if (n <= 0 || recorder.WriteVideo(n, jpeg.data(), 1, 40) != 1) return false;
+    if (recorder.WriteAudio(sound.data(), static_cast<int>(sound.size())) != 1) return false;
   }
   recorder.Close();
   return true;
@@ -167,6 +187,30 @@ class RecordingsBrowserTest : public QObject {
     b.Play();
     QTRY_VERIFY_WITH_TIMEOUT(!b.Playing(), 30000);
     QCOMPARE(b.Player().Path(), first_);
+  }
+
+  // The recorded sound, as 16-bit samples, at x1; none at other speeds.
+  void soundPlaysAtNormalSpeed() {
+    RecordingsBrowser b(record_, capture_);
+    auto output = std::make_unique<CountingOutput>();
+    const CountingOutput* out = output.get();
+    b.SetAudioOutput(std::move(output));
+    b.SetContinueWithNext(false);
+    QVERIFY(b.OpenFile(first_));
+    QCOMPARE(b.Player().AudioFormat().sampleRate, 8000);
+    b.Play();
+    QTRY_VERIFY_WITH_TIMEOUT(!b.Playing(), 30000);
+    QVERIFY2(out->bytes >= 2 * kSoundBytesPerPicture * 20 && out->bytes <= 2 * kSoundBytesPerPicture * 26,
+             qPrintable(QString::number(out->bytes)));
+    QCOMPARE(out->opens, 1);
+    QVERIFY(out->stops > 0 && out->rewinds > 0);  // the end stops it and drops what is queued
+    const int heard = out->bytes;
+    b.SetSpeed(2);
+    b.Play();  // from the start again
+    QVERIFY(b.Playing());
+    QTRY_VERIFY_WITH_TIMEOUT(!b.Playing(), 30000);
+    QCOMPARE(out->bytes, heard);
+    QCOMPARE(out->opens, 1);
   }
 
   void missingAndRemovedFilesAreReported() {

@@ -21,8 +21,14 @@
 #include <functional>
 #include <utility>
 
+extern "C" {
+#include <libavcodec/codec_id.h>
+}
+
 #include "MessageRouter.h"
 #include "StringTable.h"
+#include "audio/MuLaw.h"
+#include "audio/QtAudioDevices.h"
 #include "base/RecordPaths.h"
 #include "base/avxxx.h"
 #include "base/base.h"
@@ -117,12 +123,46 @@ RecordingsBrowser::RecordingsBrowser(std::string recordDir, std::string captureD
   setWindowFlag(Qt::Window);
   setWindowTitle(Ui(UiText::kRecordingsTitle));
   elapsed_.start();
+  player_.SetAudioSink([this](const std::uint8_t* data, int size, std::int64_t) { OnSound(data, size); });
   BuildUi();
   Rescan();
   UpdateControls();
 }
 
-RecordingsBrowser::~RecordingsBrowser() = default;
+RecordingsBrowser::~RecordingsBrowser() {
+  if (audioOpen_) audio_->Close();
+}
+
+void RecordingsBrowser::SetAudioOutput(std::unique_ptr<AudioOutput> output) {
+  if (audioOpen_) audio_->Close();
+  audioOpen_ = false;
+  audio_ = std::move(output);
+}
+
+void RecordingsBrowser::OnSound(const std::uint8_t* data, int size) {
+  if (audio_ == nullptr || !playing_ || clock_.Speed() != 1.0 || size <= 0 ||
+      player_.AudioFormat().codecId != static_cast<int>(AV_CODEC_ID_PCM_MULAW)) {
+    return;
+  }
+  if (!audioOpen_) {
+    audioOpen_ = audio_->Open() == 1 && audio_->Play() == 1;
+    if (!audioOpen_) {
+      LogMessage("%s:%d\r\n", LOGPOS);
+      audio_.reset();  // no device: the file plays without sound
+      return;
+    }
+  }
+  if (pcm_.size() < static_cast<std::size_t>(size)) pcm_.resize(static_cast<std::size_t>(size));
+  UlawToLinear(data, size, pcm_.data());
+  const int written = audio_->Write(reinterpret_cast<const std::uint8_t*>(pcm_.data()), size * 2);
+  if (written == AudioOutput::kLost && audio_->Restore() != 1) LogMessage("%s:%d\r\n", LOGPOS);
+}
+
+void RecordingsBrowser::SilenceSound() {
+  if (!audioOpen_) return;
+  audio_->Stop();
+  audio_->Rewind();
+}
 
 void RecordingsBrowser::BuildUi() {
   tree_ = new QTreeWidget(this);
@@ -149,7 +189,10 @@ void RecordingsBrowser::BuildUi() {
   speed_->setCurrentIndex(kNormalSpeed);
   speed_->setToolTip(Ui(UiText::kRecordingsSpeed));
   connect(speed_, &QComboBox::currentIndexChanged, this, [this](int i) {
-    if (i >= 0 && i < static_cast<int>(std::size(kSpeeds))) clock_.SetSpeed(kSpeeds[i], NowUs());
+    if (i < 0 || i >= static_cast<int>(std::size(kSpeeds))) return;
+    clock_.SetSpeed(kSpeeds[i], NowUs());
+    if (kSpeeds[i] != 1.0) SilenceSound();
+    else if (playing_ && audioOpen_) audio_->Play();
   });
   next_ = new QCheckBox(Ui(UiText::kRecordingsNextFile), this);
   next_->setChecked(continueWithNext_);
@@ -268,6 +311,7 @@ void RecordingsBrowser::Play() {
   playing_ = true;
   clock_.Start(std::max<std::int64_t>(player_.Position(), 0), NowUs());
   clock_.SetPaused(false, NowUs());
+  if (audioOpen_) audio_->Play();
   tick_.start(kTickMs, this);
   UpdateControls();
 }
@@ -275,6 +319,7 @@ void RecordingsBrowser::Play() {
 void RecordingsBrowser::Pause() {
   playing_ = false;
   tick_.stop();
+  SilenceSound();
   clock_.SetPaused(true, NowUs());
   UpdateControls();
 }
@@ -293,6 +338,8 @@ void RecordingsBrowser::StepFrame() {
 
 void RecordingsBrowser::SeekTo(std::int64_t positionUs) {
   if (!player_.IsOpen()) return;
+  SilenceSound();
+  if (playing_ && audioOpen_) audio_->Play();
   const PlayerResult r = player_.SeekTo(positionUs);
   if (r == PlayerResult::kError) {
     OnError();
@@ -454,6 +501,7 @@ RecordingsBrowser* OpenRecordingsBrowser(FormContext& form, QWidget* window) {
   // nothing (the pane's own recording stores the default when it starts).
   const std::string recordDir = std::filesystem::path(recording.StoredPaneDir()).parent_path().string();
   auto* browser = new RecordingsBrowser(recordDir, recording.Recorder().CaptureDir(), window);
+  if (form.AudioReady()) browser->SetAudioOutput(std::make_unique<QtAudioOutput>());
   browser->setAttribute(Qt::WA_DeleteOnClose);
   open = browser;
   browser->show();

@@ -8,7 +8,9 @@
 // The index (RecordingIndex.h) and the player (RecordingPlayer.h) only read:
 // the browser never changes, locks or removes a recording. A file the
 // recorder is still writing plays as far as it is written and waits there
-// for more. Slides are not listed. Sound is not played.
+// for more. Slides are not listed. Recorded mu-law sound plays at speed x1
+// through the output the browser is given (silent at other speeds, paused
+// or without one).
 #pragma once
 
 #include <QBasicTimer>
@@ -17,8 +19,11 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "audio/AudioDevice.h"
 #include "base/RecordingIndex.h"
 #include "video/RecordingPlayer.h"
 
@@ -56,6 +61,9 @@ class RecordingsBrowser : public QWidget {
   // 0.5, 1, 2 or 4.
   void SetSpeed(double speed);
   void SetContinueWithNext(bool on);
+  // The sound output (opened when the first sound is played, closed with
+  // the window); null plays no sound.
+  void SetAudioOutput(std::unique_ptr<AudioOutput> output);
   // Saves the paused picture as a JPEG in the capture directory, named for
   // the moment it was recorded; the path in |saved|. False while playing,
   // without a picture, or when it cannot be written.
@@ -83,6 +91,10 @@ class RecordingsBrowser : public QWidget {
   void UpdateSlider();
   void SelectRow(const std::string& path);
   std::int64_t NowUs() const { return elapsed_.nsecsElapsed() / 1000; }
+  // A sound packet the player read on the way to a picture.
+  void OnSound(const std::uint8_t* data, int size);
+  // Drops the sound queued and not yet heard (a pause, a seek, a new file).
+  void SilenceSound();
 
   std::string recordDir_;
   std::string captureDir_;
@@ -96,6 +108,9 @@ class RecordingsBrowser : public QWidget {
   bool updatingSlider_ = false;
   std::int64_t shownPosition_ = -1;
   std::int64_t sliderMaxMs_ = 0;
+  std::unique_ptr<AudioOutput> audio_;
+  bool audioOpen_ = false;
+  std::vector<std::int16_t> pcm_;  // one packet's samples, reused
 
   QTreeWidget* tree_ = nullptr;
   RecordingPictureView* view_ = nullptr;
