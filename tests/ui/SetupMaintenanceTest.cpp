@@ -88,15 +88,17 @@ class SetupMaintenanceTest : public QObject {
   QTemporaryDir dir_;
   BoxLog boxes_;
   std::unique_ptr<FakeSetupLink> link_;
+  std::unique_ptr<QWidget> form_;  // the window the setup was opened over
   QPointer<QWidget> window_;
   QPointer<MFormSetupMaintenance> page_;
 
-  // A new setup window holding the page, the address read afresh from the
-  // settings as at the program's start.
+  // A new setup window over the form holding the page, the address read
+  // afresh from the settings as at the program's start.
   void Open() {
     delete window_.data();
     update_server::Forget();
-    window_ = new QWidget;
+    if (!form_) form_ = std::make_unique<QWidget>();
+    window_ = new QWidget(form_.get(), Qt::Window);
     window_->resize(472, 587);
     page_ = new MFormSetupMaintenance(window_, *link_, kSlot);
     window_->show();
@@ -134,6 +136,7 @@ class SetupMaintenanceTest : public QObject {
   }
   void cleanupTestCase() {
     delete window_.data();
+    form_.reset();
     SetBoxPresenter(nullptr);
   }
   void init() {
@@ -145,6 +148,7 @@ class SetupMaintenanceTest : public QObject {
   }
   void cleanup() {
     delete window_.data();
+    form_.reset();  // with the notices left open over it
     link_.reset();
     SetLanguage(Language::kKorean);
   }

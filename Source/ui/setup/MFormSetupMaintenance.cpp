@@ -177,10 +177,13 @@ void MFormSetupMaintenance::OnProgress(int code) {
       // The camera restarts and the pane signs out, which closes the setup
       // window: the notice ("reconnect after 30 seconds") belongs to the
       // window the setup was opened over, so it stays until read. It
-      // deletes itself when closed and tells this page nothing.
+      // deletes itself when closed and tells this page nothing. A setup
+      // window with nothing under it keeps the notice itself, so the notice
+      // never outlives every window unowned.
       auto* notice = new MInfoBox(kTitleNotice, step.messageId, kIconNotice);
       restart_ = notice;
-      notice->ShowModeless(0, window()->parentWidget());
+      QWidget* under = window()->parentWidget();
+      notice->ShowModeless(0, under != nullptr ? under : window());
       break;
     }
   }
