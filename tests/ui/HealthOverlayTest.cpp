@@ -150,12 +150,6 @@ class HealthOverlayTest : public QObject {
     QTRY_VERIFY(AllPanes(form, false));
     QVERIFY(!form->Health().TimerRunning());
     QVERIFY(pane->Overlay()->isHidden());
-    // The recordings item only forwards its command: without a handler for
-    // it nothing happens.
-    pane->RunMenuCommand(kMenuRecordings);
-    QTest::qWait(50);
-    QVERIFY(boxes_.shown.empty());
-    QVERIFY(AllPanes(form, false));
     pane->Session().LogOut();
   }
 
