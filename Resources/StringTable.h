@@ -90,6 +90,8 @@ enum class UiText {
   kMenuRecordings,
   kKeyF2,
   kKeyF2What,
+  kKeyControlR,
+  kKeyControlRWhat,
   kHealthRates,            // "%1" frames per second received, "%2" shown
   kHealthBitRate,          // "%1" kbit/s
   kHealthQueue,            // "%1" frames waiting

@@ -78,6 +78,8 @@ constexpr UiEntry kUiTexts[] = {
     {UiText::kKeyF2, "F2 키", "F2 key"},
     {UiText::kKeyF2What, "모든 화면의 상태 정보(프레임 수, 비트레이트, 손실) 보기/숨기기",
      "Shows or hides every pane's health (frame rates, bit rate, losses)"},
+    {UiText::kKeyControlR, "Ctrl+R 키", "Ctrl+R"},
+    {UiText::kKeyControlRWhat, "녹화 파일 보기 창 열기", "Opens the recordings browser"},
     {UiText::kHealthRates, "수신 %1 fps, 표시 %2 fps", "Received %1 fps, shown %2 fps"},
     {UiText::kHealthBitRate, "비트레이트 %1 kbit/s", "Bit rate %1 kbit/s"},
     {UiText::kHealthQueue, "대기열: %1", "Queue: %1"},

@@ -15,4 +15,5 @@ inline constexpr ProgramKey kProgramKeys[] = {
     {UiText::kKeyEscape, UiText::kKeyEscapeWhat},
     {UiText::kKeyWheel, UiText::kKeyWheelWhat},
     {UiText::kKeyF2, UiText::kKeyF2What},
+    {UiText::kKeyControlR, UiText::kKeyControlRWhat},
 };
