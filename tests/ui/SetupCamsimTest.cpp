@@ -172,7 +172,8 @@ class SetupCamsimTest : public QObject {
     Pane a(0);
     QVERIFY(GoLive(*a.session, 0));
     presenter_.shown.clear();
-    auto window = std::make_unique<MPopupSetup>(nullptr, LiveSetupLink(), 0, a.session->Status().model);
+    QWidget form;  // the window the setup is opened over
+    auto window = std::make_unique<MPopupSetup>(&form, LiveSetupLink(), 0, a.session->Status().model);
     QPointer<MPopupSetup> alive(window.get());
     QObject::connect(a.session.get(), &ViewerSession::stateChanged, window.get(), [alive](int state) {
       if (state < kPaneControlOpen && alive) alive->CloseForLostLink();
@@ -191,7 +192,8 @@ class SetupCamsimTest : public QObject {
     }
     QTRY_VERIFY_WITH_TIMEOUT(a.session->State() == kPaneIdle, 10000);
     window.reset();
-    // The notice that the camera restarted outlives the window.
+    // The notice that the camera restarted outlives the setup window: it
+    // stays over the form.
     MInfoBox* restarted = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets()) {
       auto* box = qobject_cast<MInfoBox*>(w);
