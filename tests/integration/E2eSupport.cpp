@@ -282,6 +282,24 @@ std::string ViewerFixture::ToolOutput(const std::vector<std::string>& argv) {
   return ReadText(out);
 }
 
+bool ViewerFixture::WindowPlace(const std::string& title, int* x, int* y) {
+  const auto start = Clock::now();
+  while (Since(start) < 10) {
+    const std::string id = FindWindow(title, true);
+    if (!id.empty()) {
+      const std::string g = ToolOutput({XDOTOOL_BIN, "getwindowgeometry", "--shell", id});
+      const std::size_t xs = g.find("X="), ys = g.find("Y=");
+      if (xs != std::string::npos && ys != std::string::npos) {
+        *x = std::atoi(g.c_str() + xs + 2);
+        *y = std::atoi(g.c_str() + ys + 2);
+        return true;
+      }
+    }
+    Pause(200);
+  }
+  return false;
+}
+
 std::string ViewerFixture::FindWindow(const std::string& title, bool visible) {
   std::vector<std::string> argv{XDOTOOL_BIN, "search"};
   if (visible) argv.push_back("--onlyvisible");

@@ -159,6 +159,9 @@ class ViewerFixture : public ::testing::Test {
   // The X window titled exactly |title| (xdotool's number), empty when
   // there is none; with |visible|, only a window that is mapped.
   std::string FindWindow(const std::string& title, bool visible = false);
+  // Where the mapped window titled |title| lies on the screen (frameless:
+  // its client area), waiting up to 10 s for it; false when it never shows.
+  bool WindowPlace(const std::string& title, int* x, int* y);
   // The window's ICCCM state as xprop shows it: "Normal", "Iconic",
   // "Withdrawn", or empty when it has none.
   std::string WindowState(const std::string& window);

@@ -306,33 +306,15 @@ TEST_F(ViewerE2ETest, AdministratorSavesCameraVideoSettings) {
   Click(x0 + kCellLeft + kCellW / 2, y0 + kCellTop + kCellH / 2, 1);  // pane 0 current
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
-  // Where a window of ours lies on the screen (frameless: its client area).
-  const auto place = [&](const std::string& title, int* x, int* y) {
-    const auto start = Clock::now();
-    while (Since(start) < 10) {
-      const std::string id = FindWindow(title, true);
-      if (!id.empty()) {
-        const std::string g = ToolOutput({XDOTOOL_BIN, "getwindowgeometry", "--shell", id});
-        const std::size_t xs = g.find("X="), ys = g.find("Y=");
-        if (xs != std::string::npos && ys != std::string::npos) {
-          *x = std::atoi(g.c_str() + xs + 2);
-          *y = std::atoi(g.c_str() + ys + 2);
-          return true;
-        }
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return false;
-  };
   Click(x0 + kSidePanelLeft + 50, y0 + 78, 1);  // the setup button (2300)
   int bx = 0, by = 0;
-  const bool choice = place("설정 선택", &bx, &by);
+  const bool choice = WindowPlace("설정 선택", &bx, &by);
   if (Grab(&screen)) KeepShot("setup-clicked");
   ASSERT_TRUE(choice) << "no choice box";
   if (Grab(&screen)) KeepShot("setup-choice");
   Click(bx + 40 + 36, by + 100 + 12, 1);  // "Camera"
   int wx = 0, wy = 0;
-  ASSERT_TRUE(place("Camera Setup", &wx, &wy)) << "no camera setup window";
+  ASSERT_TRUE(WindowPlace("Camera Setup", &wx, &wy)) << "no camera setup window";
   // Each tab asks camera 0 for its sections when chosen (the user tab asks
   // for the account list once the USER section has come back).
   const auto waitEvent = [&](std::initializer_list<const char*> needles, int atLeast) {

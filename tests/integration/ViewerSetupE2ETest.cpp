@@ -65,24 +65,6 @@ bool ShowsCamera(const PaneView& v, int camera) {
 
 class ViewerSetupE2ETest : public ViewerFixture {
  protected:
-  // Where a window of ours with |title| lies on the screen.
-  bool Place(const std::string& title, int* x, int* y) {
-    const auto start = Clock::now();
-    while (Since(start) < 10) {
-      const std::string id = FindWindow(title, true);
-      if (!id.empty()) {
-        const std::string g = ToolOutput({XDOTOOL_BIN, "getwindowgeometry", "--shell", id});
-        const std::size_t xs = g.find("X="), ys = g.find("Y=");
-        if (xs != std::string::npos && ys != std::string::npos) {
-          *x = std::atoi(g.c_str() + xs + 2);
-          *y = std::atoi(g.c_str() + ys + 2);
-          return true;
-        }
-      }
-      Pause(200);
-    }
-    return false;
-  }
   // Clicks a text field at (x, y) and types |text| into it.
   void TypeInto(int x, int y, const std::string& text) {
     Click(x, y, 1);
@@ -103,12 +85,12 @@ class ViewerSetupE2ETest : public ViewerFixture {
   void OpenViewerSetup(int x0, int y0, int* wx, int* wy, const char* shot) {
     Click(x0 + kSidePanelLeft + 50, y0 + 78, 1);  // the setup button (2300)
     int bx = 0, by = 0;
-    const bool choice = Place("설정 선택", &bx, &by);
+    const bool choice = WindowPlace("설정 선택", &bx, &by);
     Image screen;
     if (Grab(&screen)) KeepShot(shot);
     ASSERT_TRUE(choice) << "no choice box";
     Click(bx + 140 + 36, by + 100 + 12, 1);  // "Viewer"
-    ASSERT_TRUE(Place("Viewer Setup", wx, wy)) << "no viewer setup window";
+    ASSERT_TRUE(WindowPlace("Viewer Setup", wx, wy)) << "no viewer setup window";
     Pause(300);
   }
 };
@@ -143,7 +125,7 @@ TEST_F(ViewerSetupE2ETest, CameraListEntrySignsInAndReservationRecords) {
   Click(wx + 16 + 36 + 8, wy + 58 + 50 + 8, 1);  // "Enable List" (2602)
   Click(wx + 16 + 205 + 20, wy + 58 + 210 + 10, 1);  // "Add" (2342)
   int px = 0, py = 0;
-  ASSERT_TRUE(Place("카메라 리스트 추가", &px, &py)) << "no entry editor";
+  ASSERT_TRUE(WindowPlace("카메라 리스트 추가", &px, &py)) << "no entry editor";
   TypeInto(px + 120, py + 58, "Gate");
   TypeInto(px + 120, py + 83, "127.0.0.1");
   TypeInto(px + 100, py + 108, std::to_string(camsim_->Port() + 1));
@@ -179,7 +161,7 @@ TEST_F(ViewerSetupE2ETest, CameraListEntrySignsInAndReservationRecords) {
   Click(wx + 181 + 40, wy + 34 + 11, 1);  // the Reservation tab
   Pause(300);
   Click(wx + 16 + 180 + 20, wy + 58 + 130 + 8, 1);  // "Add" (2342)
-  ASSERT_TRUE(Place("예약 녹화 추가", &px, &py)) << "no reservation editor";
+  ASSERT_TRUE(WindowPlace("예약 녹화 추가", &px, &py)) << "no reservation editor";
   TypeInto(px + 200, py + 58, "Front door");
   Choose(px + 195, py + 160, {"Up"});    // the hour: 13 by default, 12 now
   Choose(px + 170, py + 210, {"Down"});  // duration 1 hour (and 30 minutes)
